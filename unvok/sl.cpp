@@ -1,0 +1,9 @@
+#include "state.h"
+
+namespace unvok {
+
+void sl_init() {}
+void sl_process() {}
+void sl_finish() {}
+
+}  // namespace unvok

@@ -1,9 +1,410 @@
+#include "lzw.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "show.h"
 #include "state.h"
 
 namespace unvok {
+namespace {
 
-void lzw_init() {}
-void lzw_process() {}
-void lzw_finish() {}
+constexpr unsigned initial_width = 9;
+constexpr unsigned smallest_max_width = 9;
+constexpr unsigned largest_max_width = 13;
+constexpr unsigned clear_code = 256;
+constexpr unsigned first_free_code = 257;
+constexpr unsigned table_entries = 8192;
+constexpr unsigned group_codes = 8;
+
+constexpr char bad_code_text[] =
+    "\r\nDecompression errors: invalid, damaged or encrypted file.";
+constexpr char bad_width_text[] =
+    "\r\nFile is compressed using more bits than I can handle.";
+constexpr char bad_width_hint_text[] = "\r\n   Invalid, damaged or encrypted file.";
+
+// The three columns of the string table in the work area: 8192 suffix bytes,
+// then 8192 16-bit lengths, then 8192 16-bit prefix codes.
+struct Table {
+  std::uint8_t* suffix;
+  std::uint16_t* length;
+  std::uint16_t* prefix;
+};
+
+Table table() {
+  std::uint8_t* area = state.pipe.work_area;
+  return {area, reinterpret_cast<std::uint16_t*>(area + table_entries),
+          reinterpret_cast<std::uint16_t*>(area + 3 * table_entries)};
+}
+
+void set_single_byte_entries(const Table& t) {
+  for (unsigned code = 0; code < 256; ++code) {
+    t.suffix[code] = static_cast<std::uint8_t>(code);
+    t.length[code] = 1;
+    t.prefix[code] = lzw_no_code;
+  }
+}
+
+unsigned grow_limit_for(unsigned width, unsigned max_width) {
+  return width == max_width ? 1u << width : (1u << width) - 1;
+}
+
+// The decoder's working copy of its state for one call. Every byte written
+// into mid_buf could otherwise alias the state record and force the table
+// pointers and counters to be read again from memory after each byte.
+struct Decoder {
+  Table t;
+  std::uint8_t* mid;
+  unsigned mid_count;
+  unsigned mid_capacity;
+  unsigned next_code;
+  unsigned prev_code;
+  unsigned prev_length;   // length of the string of prev_code
+  unsigned table_limit;
+  std::uint8_t prev_first;
+  std::uint8_t last_first;
+  bool bad_code;
+
+  static Decoder load() {
+    const LzwState& s = state.lzw;
+    const PipelineState& pipe = state.pipe;
+    Decoder d{};
+    d.t = table();
+    d.mid = pipe.mid_buf;
+    d.mid_count = pipe.mid_count;
+    d.mid_capacity = pipe.mid_capacity;
+    d.next_code = s.next_code;
+    d.prev_code = s.prev_code;
+    d.prev_length = (s.prev_code & 0x8000) ? 0 : d.t.length[s.prev_code];
+    d.table_limit = s.table_limit;
+    d.prev_first = s.prev_first;
+    d.last_first = s.last_first;
+    d.bad_code = s.bad_code;
+    return d;
+  }
+
+  void store() const {
+    LzwState& s = state.lzw;
+    state.pipe.mid_count = static_cast<std::uint16_t>(mid_count);
+    s.next_code = static_cast<std::uint16_t>(next_code);
+    s.prev_code = static_cast<std::uint16_t>(prev_code);
+    s.prev_first = prev_first;
+    s.last_first = last_first;
+    s.bad_code = bad_code;
+  }
+
+  bool has_prev() const { return (prev_code & 0x8000) == 0; }
+
+  void reset_table() {
+    set_single_byte_entries(t);
+    next_code = first_free_code;
+    prev_code = lzw_no_code;
+    prev_length = 0;
+  }
+
+  // Hands mid_buf to the expander process, which empties it.
+  void empty_mid() {
+    state.pipe.mid_count = static_cast<std::uint16_t>(mid_count);
+    call(process_expander);
+    mid_count = state.pipe.mid_count;
+  }
+
+  // Writes the string of code (length bytes) at its final place in mid_buf,
+  // last byte first along the prefix chain; returns its first byte. Entry k
+  // holds at most k - 255 bytes, so no string is longer than 7936 bytes, well
+  // below mid_capacity.
+  std::uint8_t output(unsigned code, unsigned length) {
+    if (mid_count + length + 1 >= mid_capacity) empty_mid();
+    const std::uint8_t* const suffix = t.suffix;
+    const std::uint16_t* const prefix = t.prefix;
+    std::uint8_t* p = mid + mid_count + length;
+    for (unsigned left = length; left > 1; --left) {
+      *--p = suffix[code];
+      code = prefix[code];
+    }
+    *--p = static_cast<std::uint8_t>(code);
+    mid_count += length;
+    return static_cast<std::uint8_t>(code);
+  }
+
+  // Defines entry next_code as the string of prev_code followed by last.
+  void define_next(std::uint8_t last) {
+    t.suffix[next_code] = last;
+    t.length[next_code] = static_cast<std::uint16_t>(prev_length + 1);
+    t.prefix[next_code] = static_cast<std::uint16_t>(prev_code);
+  }
+
+  void add_entry(std::uint8_t last) {
+    define_next(last);
+    ++next_code;
+  }
+
+  // A defined code with a previous code and room in the table: the case of
+  // nearly every code of a stream.
+  template <bool Adding>
+  void decode_defined(unsigned code) {
+    const unsigned length = t.length[code];
+    const std::uint8_t first = output(code, length);
+    if (Adding) add_entry(first);
+    prev_code = code;
+    prev_length = length;
+    prev_first = first;
+    last_first = first;
+  }
+
+  // Any code, under every rule of the code stream.
+  void interpret(unsigned code) {
+    if (code == clear_code) {
+      state.lzw.clear_pending = true;
+      reset_table();
+      return;
+    }
+    if (code >= next_code) {
+      if (code == next_code && has_prev()) {
+        // The string being defined by this very step: the string of prev_code
+        // followed by its own first byte. code == next_code < 2^width, so the
+        // entry lies inside the table.
+        define_next(prev_first);
+      } else {
+        bad_code = true;
+        if (has_prev() && next_code < table_limit) add_entry(last_first);
+        prev_code = 0;
+        prev_length = 1;
+        prev_first = 0;
+        return;
+      }
+    }
+    const unsigned length = t.length[code];
+    const std::uint8_t first = output(code, length);
+    if (has_prev() && next_code < table_limit) add_entry(first);
+    prev_code = code;
+    prev_length = length;
+    prev_first = first;
+    last_first = first;
+  }
+};
+
+// Code i of a group of eight codes of Width bits that starts at g. Reads up to
+// g[Width], one byte past the group.
+template <unsigned Width>
+unsigned group_code(const std::uint8_t* g, unsigned i) {
+  const unsigned bit = i * Width;
+  const std::uint8_t* p = g + bit / 8;
+  const std::uint32_t v = p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
+  return (v >> (bit % 8)) & ((1u << Width) - 1);
+}
+
+// Decodes whole groups of Width-bit codes straight from the chunk, as long as
+// the chunk holds the group and one byte more (each code is read from three
+// bytes) and none of the checks before a code can act inside the group: with
+// Adding, next_code + 8 is at most 2 to the power Width, so every code may add
+// its entry and the width cannot grow before the group is over; without it
+// the table is full. Each group starts and ends on a byte boundary with no
+// bits kept. A clear code stops the reader; its group counts as read in full,
+// since the rest of it is passed over.
+template <unsigned Width, bool Adding>
+const std::uint8_t* decode_groups(Decoder& d, const std::uint8_t* pos,
+                                  const std::uint8_t* end) {
+  LzwState& s = state.lzw;
+  while (end - pos > static_cast<std::ptrdiff_t>(Width)) {
+    if (Adding ? d.next_code + group_codes > (1u << Width)
+               : d.next_code != d.table_limit)
+      break;
+    unsigned codes[group_codes];
+    for (unsigned i = 0; i < group_codes; ++i) codes[i] = group_code<Width>(pos, i);
+    pos += Width;
+    s.codes_in_group = group_codes;
+
+    unsigned i = 0;
+    if (!d.has_prev()) {
+      // Only the first code of a group can follow a table reset.
+      d.interpret(codes[0]);
+      if (s.clear_pending) return pos;
+      i = 1;
+    }
+    for (; i < group_codes; ++i) {
+      const unsigned code = codes[i];
+      if (code >= d.next_code || code == clear_code) [[unlikely]] {
+        d.interpret(code);
+        if (s.clear_pending) return pos;
+        continue;
+      }
+      d.decode_defined<Adding>(code);
+    }
+  }
+  return pos;
+}
+
+template <unsigned Width>
+const std::uint8_t* decode_groups_of(Decoder& d, const std::uint8_t* pos,
+                                     const std::uint8_t* end) {
+  if (d.next_code == d.table_limit) return decode_groups<Width, false>(d, pos, end);
+  return decode_groups<Width, true>(d, pos, end);
+}
+
+const std::uint8_t* decode_groups_at_width(Decoder& d, const std::uint8_t* pos,
+                                           const std::uint8_t* end) {
+  switch (state.lzw.width) {
+    case 9: return decode_groups_of<9>(d, pos, end);
+    case 10: return decode_groups_of<10>(d, pos, end);
+    case 11: return decode_groups_of<11>(d, pos, end);
+    case 12: return decode_groups_of<12>(d, pos, end);
+    case 13: return decode_groups_of<13>(d, pos, end);
+    default: return pos;
+  }
+}
+
+// The checks made before every code: passing over the rest of the group and
+// changing the width after a clear code or once the table has outgrown the
+// width, or starting the next group when eight codes have been read.
+void before_code(const Decoder& d) {
+  LzwState& s = state.lzw;
+  if (s.clear_pending || d.next_code > s.grow_limit) {
+    unsigned skip = s.codes_in_group >= group_codes
+                        ? 0
+                        : (group_codes - s.codes_in_group) * s.width;
+    const unsigned kept = std::min<unsigned>(skip, s.bit_count);
+    s.bits >>= kept;
+    s.bit_count = static_cast<std::uint16_t>(s.bit_count - kept);
+    skip -= kept;
+    s.skip_bytes = static_cast<std::uint16_t>(skip / 8);
+    s.width = s.clear_pending ? initial_width : s.width + 1;
+    s.clear_pending = false;
+    s.codes_in_group = 0;
+    s.grow_limit = static_cast<std::uint16_t>(grow_limit_for(s.width, s.max_width));
+    s.resume = s.skip_bytes != 0 ? LzwResume::in_skip : LzwResume::in_code;
+    return;
+  }
+  if (s.codes_in_group == group_codes) s.codes_in_group = 0;
+  s.resume = LzwResume::in_code;
+}
+
+// The first byte of an entry's data: the maximum width (method 8), or the
+// fixed width of method 9. Returns the position after what was consumed.
+const std::uint8_t* start_stream(const std::uint8_t* pos) {
+  LzwState& s = state.lzw;
+  unsigned max_width = state.pipe.max_code_bits;
+  if (max_width == 0) max_width = *pos++;
+  if (max_width < smallest_max_width || max_width > largest_max_width) {
+    s.bad_width = true;
+    s.resume = LzwResume::ignore_rest;
+    return pos;
+  }
+  s.max_width = static_cast<std::uint16_t>(max_width);
+  s.table_limit = static_cast<std::uint16_t>(1u << max_width);
+  s.width = initial_width;
+  s.grow_limit = static_cast<std::uint16_t>(grow_limit_for(initial_width, max_width));
+  s.codes_in_group = 0;
+  s.clear_pending = false;
+  s.bits = 0;
+  s.bit_count = 0;
+  s.skip_bytes = 0;
+  s.resume = LzwResume::in_code;
+  return pos;
+}
+
+}  // namespace
+
+void lzw_reset_table() {
+  set_single_byte_entries(table());
+  state.lzw.next_code = first_free_code;
+  state.lzw.prev_code = lzw_no_code;
+}
+
+void lzw_init() {
+  LzwState& s = state.lzw;
+  s.bad_code = false;
+  s.bad_width = false;
+  s.width = 0;
+  s.resume = LzwResume::next_code;
+  s.prev_first = 0;
+  s.last_first = 0;
+  lzw_reset_table();
+  call(init_expander);
+}
+
+// Resumption. The pipeline hands the decoder an entry's compressed bytes in
+// loads of any size, and every call takes its whole chunk. Everything that
+// must survive the end of a chunk is in LzwState; the table itself stays in
+// the work area and the decoded bytes not yet handed on stay in mid_buf.
+//
+// A call begins by starting the stream if width is 0 (the maximum width is
+// the first byte of a method-8 entry), then continues where `resume` says:
+//
+//   next_code    the last code has been interpreted; the checks before the
+//                next code (clear code seen, table outgrown the width, group
+//                of eight complete) are still to be made.
+//   in_skip      those checks started a group skip: the leftover bits of the
+//                current byte have been dropped and skip_bytes whole bytes of
+//                the group are still to be passed over. The new width and the
+//                new group's count are already in place.
+//   in_code      the checks are done; bit_count bits of the next code (or
+//                only the leftover bits of the last byte) are in `bits`.
+//   ignore_rest  the maximum width was bad: every byte is passed over.
+//
+// Whenever a code is to be read at a group's start with no bits kept, and the
+// chunk still holds the whole group and one byte more, the group reader takes
+// eight codes straight from the chunk. It never stops inside a group, so the
+// places above are the only ones where a call can end: the general reader,
+// one byte at a time, takes over near the end of every chunk. Bytes after the
+// last complete code are kept as a partial code and dropped at the finish.
+void lzw_process() {
+  LzwState& s = state.lzw;
+  PipelineState& pipe = state.pipe;
+  const std::size_t available = std::min<std::uint32_t>(
+      static_cast<std::uint32_t>(pipe.in_count - pipe.in_pos), pipe.compressed_left);
+  const std::uint8_t* pos = pipe.in_buf + pipe.in_pos;
+  const std::uint8_t* const end = pos + available;
+  if (pos == end || s.resume == LzwResume::ignore_rest) return;
+  if (s.width == 0) {
+    pos = start_stream(pos);
+    if (s.resume == LzwResume::ignore_rest) return;
+  }
+
+  Decoder d = Decoder::load();
+  for (;;) {
+    if (s.resume == LzwResume::next_code) before_code(d);
+    if (s.resume == LzwResume::in_skip) {
+      const std::size_t passed = std::min<std::size_t>(s.skip_bytes, end - pos);
+      pos += passed;
+      s.skip_bytes = static_cast<std::uint16_t>(s.skip_bytes - passed);
+      if (s.skip_bytes != 0) break;
+      s.resume = LzwResume::in_code;
+    }
+    if (s.codes_in_group == 0 && s.bit_count == 0) {
+      const std::uint8_t* after = decode_groups_at_width(d, pos, end);
+      if (after != pos) {
+        pos = after;
+        s.resume = LzwResume::next_code;
+        continue;
+      }
+    }
+    const unsigned width = s.width;
+    while (s.bit_count < width && pos != end) {
+      s.bits |= static_cast<std::uint32_t>(*pos++) << s.bit_count;
+      s.bit_count = static_cast<std::uint16_t>(s.bit_count + 8);
+    }
+    if (s.bit_count < width) break;
+    const unsigned code = s.bits & ((1u << width) - 1);
+    s.bits >>= width;
+    s.bit_count = static_cast<std::uint16_t>(s.bit_count - width);
+    ++s.codes_in_group;
+    s.resume = LzwResume::next_code;
+    d.interpret(code);
+  }
+  d.store();
+}
+
+void lzw_finish() {
+  if (state.pipe.mid_count != 0) call(process_expander);
+  const LzwState& s = state.lzw;
+  if (s.bad_code) show_report(bad_code_text);
+  if (s.bad_width) {
+    show_error_report(1, bad_width_text);
+    if (!s.bad_code) show_report(bad_width_hint_text);
+  }
+  call(finish_expander);
+}
 
 }  // namespace unvok

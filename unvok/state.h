@@ -14,6 +14,7 @@
 #include "huf1.h"
 #include "huf2.h"
 #include "lzw.h"
+#include "rle.h"
 #include "services.h"
 #include "sl.h"
 
@@ -88,6 +89,7 @@ struct ProgramState {
   Services* sys;                       // the operating system
   FrontEndState front;                 // run flags, words, header, levels, files
   PipelineState pipe;                  // buffers, counters, current descriptor
+  RleState rle;                        // run-length expander
   LzwState lzw;                        // methods 8 and 9
   SlState sl;                          // method 10: window and copying
   BitioState bitio;                    // method 10: bit input
@@ -97,6 +99,9 @@ struct ProgramState {
 
 // The one program-wide record.
 extern ProgramState state;
+
+// Returns the record to its state at program start (a fresh run).
+void reset_state();
 
 // Calls a routine of the current descriptor.
 inline void call(Slot slot) { state.pipe.current.slot[slot](); }

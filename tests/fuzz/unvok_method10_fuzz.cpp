@@ -1,0 +1,35 @@
+// Fuzz target for the method-10 decoder: the input's first byte chooses the
+// sizes of the loads (and of mid_buf), the rest is an entry's code stream.
+// Decoding must stay inside the window, the spare bytes, mid_buf and the
+// chunk whatever the stream holds; it keeps at most three bytes over a
+// refill; and up to the first end symbol the output does not depend on how
+// the stream is divided into loads.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "support/m10_feeder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const unsigned choice = data[0];
+  const std::vector<std::uint8_t> stream(data + 1, data + size);
+
+  m10test::FeedResult whole = m10test::feed_method10(stream);
+
+  m10test::FeedPlan plan;
+  plan.load_sizes = {1 + (choice & 7), 1 + (choice >> 3 & 7) * 9};
+  plan.mid_capacity = (choice & 0x80) ? 100 : 20000;
+  plan.lead = choice & 0x40 ? 0 : 29;
+  m10test::FeedResult divided = m10test::feed_method10(stream, plan);
+
+  for (std::size_t kept : divided.kept) {
+    if (kept > 3) std::abort();
+  }
+  if (divided.output.size() < whole.output.size()) std::abort();
+  for (std::size_t i = 0; i < whole.output.size(); ++i) {
+    if (divided.output[i] != whole.output[i]) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,162 @@
+"""trisnap's command line, its texts, file names and exit statuses, run on the built program.
+
+Usage: command_line_test.py TRISNAP
+
+Each case runs the program in a fresh folder with the built-in scene, no
+window, and keys on standard input, and compares its whole output, its exit
+status and the files it leaves.
+"""
+
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+
+TITLE = "Digitize and Display Gray Scale Images in Many Resolutions\n\n"
+INVALID_SWITCH = "Error - invalid cmd line switch encountered\n"
+SINGLE_NAME = "Error - single filename required for PCX files\n"
+USAGE = ("\nThis program digitizes, displays and optionally\n"
+         "saves in PCX format a single digitized image in\n"
+         "three different resolutions. Its usage is as follows:\n\n"
+         "trisnap [-o] filename <cr>\n"
+         "  -o creates output PCX files\n"
+         "  filename is name given to the PCX file(s). Do not\n"
+         "  specify a file extension, it will be provided.\n\n")
+INSTRUCTIONS = ("Use focus window to focus camera. Then press\n"
+                "any key to start the digitization process.\n"
+                "Image resolutions are: 320x200, 640x200 and 640x480\n\n")
+NO_FILES = "PCX files will not be generated\n"
+CLOSING = "\nPress any key after third image to terminate program.\n\n"
+
+
+def names(lr, mr, hr):
+    return ("Image filenames will be:\n\n"
+            "  %s for the low  resolution 320x200 image\n"
+            "  %s for the mid  resolution 640x200 image\n"
+            "  %s for the high resolution 640x480 image\n" % (lr, mr, hr))
+
+
+def saved(base):
+    return TITLE + INSTRUCTIONS + names(base + "LR.PCX", base + "MR.PCX", base + "HR.PCX") + CLOSING
+
+
+def files(base):
+    return [base + "HR.PCX", base + "LR.PCX", base + "MR.PCX"]
+
+
+UNSAVED = TITLE + INSTRUCTIONS + NO_FILES + CLOSING
+
+# (what, arguments, expected output, status, files left, folders made first, environment)
+CASES = [
+    ("no arguments run the sequence without saving", [], UNSAVED, 0, [], [], {}),
+    ("-o and a name", ["-o", "scene"], saved("SCENE"), 0, files("SCENE"), [], {}),
+    ("-o twice", ["-o", "-o", "scene"], saved("SCENE"), 0, files("SCENE"), [], {}),
+    ("-o after the name", ["scene", "-o"], saved("SCENE"), 0, files("SCENE"), [], {}),
+    ("-O and characters after it", ["-Ofoo", "scene"], saved("SCENE"), 0, files("SCENE"), [], {}),
+    ("name cut at its dot", ["-o", "landscape.tif"], saved("LANDSC"), 0, files("LANDSC"), [], {}),
+    ("name cut at six characters", ["-o", "abcdefgh"], saved("ABCDEF"), 0, files("ABCDEF"), [], {}),
+    ("name of six characters", ["-o", "abcdef"], saved("ABCDEF"), 0, files("ABCDEF"), [], {}),
+    ("name that is only a dot part", ["-o", ".x"], saved(""), 0, files(""), [], {}),
+    ("directory part counts towards six", ["-o", "sub/pic"], saved("SUB/PI"), 0,
+     files("SUB/PI"), ["SUB"], {}),
+    ("long directory part is cut", ["-o", "longdirectory/pic"], saved("LONGDI"), 0,
+     files("LONGDI"), [], {}),
+    ("a dot in the directory part ends the name", ["-o", "d.dir/pic"], saved("D"), 0,
+     files("D"), [], {}),
+    ("two names without -o are ignored", ["one", "two"], UNSAVED, 0, [], [], {}),
+    ("a third name word", ["one", "two", "three"], TITLE + USAGE, 1, [], [], {}),
+    ("a third name word with -o", ["-o", "one", "two", "three"], TITLE + USAGE, 1, [], [], {}),
+    ("-x", ["-x", "scene"], TITLE + INVALID_SWITCH + USAGE, 1, [], [], {}),
+    ("a lone -", ["-"], TITLE + INVALID_SWITCH + USAGE, 1, [], [], {}),
+    ("-? is a switch", ["-?"], TITLE + INVALID_SWITCH + USAGE, 1, [], [], {}),
+    ("? alone", ["?"], TITLE + USAGE, 1, [], [], {}),
+    ("? after valid words", ["-o", "scene", "?x"], TITLE + USAGE, 1, [], [], {}),
+    ("-o without a name", ["-o"], TITLE + SINGLE_NAME + USAGE, 1, [], [], {}),
+    ("-o with two names", ["-o", "one", "two"], TITLE + SINGLE_NAME + USAGE, 1, [], [], {}),
+    ("switch error comes first", ["-x", "?"], TITLE + INVALID_SWITCH + USAGE, 1, [], [], {}),
+    ("no memory for the pixel buffer", ["-o", "scene"],
+     saved("SCENE") + "Digitize - Not enough memory\n", 245, [], [], {"TRISNAP_MEMORY": "100"}),
+    ("no graphics adapter, before the command line", ["?"],
+     "Initgraph error: %s.\n", 246, [], [], {"TRISNAP_VGA": "absent"}),
+]
+
+
+def run(trisnap, work, args, env_extra):
+    env = dict(os.environ, TRISNAP_DISPLAY="none", **env_extra)
+    for name in ("TRISNAP_SCENE", "TRISNAP_SCREENDUMP", "TRISNAP_MEMORY", "TRISNAP_VGA"):
+        if name not in env_extra:
+            env.pop(name, None)
+    return subprocess.run([trisnap] + args, cwd=work, env=env, input=b"ab",
+                          stdout=subprocess.PIPE, timeout=300)
+
+
+def listing(work):
+    found = []
+    for root, _, names in os.walk(work):
+        for n in names:
+            found.append(os.path.relpath(os.path.join(root, n), work))
+    return sorted(found)
+
+
+def run_case(trisnap, case):
+    """Runs one row of CASES; returns its failures."""
+    what, args, output, status, left, folders, env_extra = case
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        for d in folders:
+            os.mkdir(os.path.join(work, d))
+        result = run(trisnap, work, args, env_extra)
+        text = result.stdout.decode()
+        if "%s" in output:
+            # The library's text for the failure is its own; the frame is ours.
+            head, tail = output.split("%s")
+            ok = text.startswith(head) and text.endswith(tail) and len(text) > len(output) - 2
+        else:
+            ok = text == output
+        if not ok:
+            failures.append("%s: output %r" % (what, text))
+        if result.returncode != status:
+            failures.append("%s: status %d, expected %d" % (what, result.returncode, status))
+        if listing(work) != sorted(left):
+            failures.append("%s: files %s, expected %s" % (what, listing(work), sorted(left)))
+    return failures
+
+
+def main():
+    trisnap = os.path.abspath(sys.argv[1])
+    failures = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for found in pool.map(lambda case: run_case(trisnap, case), CASES):
+            failures.extend(found)
+
+    # A disk that fills up during the 640x480 file: the first two files are
+    # whole, the third ends the program after its message, in text mode.
+    with tempfile.TemporaryDirectory() as work:
+        os.symlink("/dev/full", os.path.join(work, "SCENEHR.PCX"))
+        result = run(trisnap, work, ["-o", "scene"], {})
+        text = result.stdout.decode()
+        if text != saved("SCENE") + "Error writing a compressed scan line\n":
+            failures.append("full disk: output %r" % text)
+        if result.returncode != 248:
+            failures.append("full disk: status %d, expected 248" % result.returncode)
+        for kind, size_floor in (("LR", 128 + 200 + 769), ("MR", 128 + 200)):
+            size = os.path.getsize(os.path.join(work, "SCENE%s.PCX" % kind))
+            if size < size_floor:
+                failures.append("full disk: SCENE%s.PCX has only %d bytes" % (kind, size))
+
+    # A file that cannot be created ends the program with -7.
+    with tempfile.TemporaryDirectory() as work:
+        result = run(trisnap, work, ["-o", "nodir/pic"], {})
+        text = result.stdout.decode()
+        if text != saved("NODIR/") + "Could not open output PCX file\n" or result.returncode != 249:
+            failures.append("no folder: status %d, output %r" % (result.returncode, text))
+
+    for f in failures:
+        print("FAIL:", f)
+    print("command_line: %s" % ("ok" if not failures else "%d failures" % len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

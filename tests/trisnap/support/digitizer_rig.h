@@ -1,0 +1,89 @@
+// Test helpers for the digitizer: an emulated machine of the test's own with
+// a still scene, bound as the program's bus and traced; and two stand-ins
+// for the digitizer that drive the status register from a script.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "digitize.h"
+#include "platform/clock.h"
+#include "platform/machine.h"
+#include "platform/ports.h"
+#include "platform/printer_port.h"
+#include "platform/scene.h"
+#include "platform/trace.h"
+
+namespace testing_support {
+
+// A still scene whose samples differ from column to column and row to row:
+// sample = (3 * x + 5 * y) mod 64.
+platform::Scene patterned_scene();
+
+// Sets the DIGITIZE module's state back to its program-start values.
+void reset_digitize_state();
+
+// A machine on its own clock, bound as the program's bus, with a trace.
+class MachineRig {
+ public:
+  explicit MachineRig(platform::Scene scene = patterned_scene(), bool digitizer_present = true);
+  ~MachineRig();
+
+  platform::Machine& machine() { return *machine_; }
+  platform::Clock& clock() { return clock_; }
+  platform::Trace& trace() { return trace_; }
+  void trace_on() { machine_->bus().set_trace(&trace_); }
+  void trace_off() { machine_->bus().set_trace(nullptr); }
+
+ private:
+  platform::Clock clock_;
+  std::unique_ptr<platform::Machine> machine_;
+  platform::Trace trace_;
+  std::unique_ptr<platform::BusBinding> binding_;
+};
+
+// A stand-in for the digitizer whose status byte follows a waveform of
+// segments repeated forever: each segment holds status bit 3 low or high for
+// a number of nanoseconds. Status bits 4-7 read 0.
+class WaveformDevice : public platform::ParallelDevice {
+ public:
+  struct Segment {
+    bool low;
+    std::uint64_t ns;
+  };
+
+  WaveformDevice(const platform::Clock& clock, std::vector<Segment> segments,
+                 std::uint64_t start_ns);
+
+  void data_written(std::uint8_t) override {}
+  void control_written(std::uint8_t) override {}
+  std::uint8_t status() override;
+
+ private:
+  const platform::Clock& clock_;
+  std::vector<Segment> segments_;
+  std::uint64_t period_ns_ = 0;
+  std::uint64_t start_ns_;
+};
+
+// A stand-in that answers status reads with the given bytes in order, then
+// repeats the last one.
+class ScriptedStatus : public platform::ParallelDevice {
+ public:
+  explicit ScriptedStatus(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  void data_written(std::uint8_t) override {}
+  void control_written(std::uint8_t) override {}
+  std::uint8_t status() override {
+    const std::uint8_t b = bytes_[next_ < bytes_.size() ? next_ : bytes_.size() - 1];
+    ++next_;
+    return b;
+  }
+  std::size_t reads() const { return next_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,269 @@
+// The method-10 decoder on whole code streams, run alone with the test
+// playing the pipeline around it (support/m10_feeder.h): literals, copies and
+// the end symbol, the window's edges, and the division of the stream into
+// loads with the kept bytes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/m10_encoder.h"
+#include "support/m10_feeder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using m10test::FeedPlan;
+using m10test::Method10Encoder;
+using m10test::feed_method10;
+
+Bytes text_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes random_bytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  Bytes data(size);
+  for (auto& b : data) b = static_cast<std::uint8_t>(random());
+  return data;
+}
+
+// Words drawn from a small vocabulary, lines of varying length.
+Bytes text_like(std::size_t size, unsigned seed) {
+  static const char* const words[] = {
+      "the", "window", "copy", "of", "a", "position", "symbol", "tree", "weight",
+      "block", "leader", "and", "bytes", "from", "archive", "entry", "is", "to",
+      "decoder", "stream", "output", "input", "kept", "load", "with", "in"};
+  std::mt19937 random(seed);
+  std::string text;
+  while (text.size() < size) {
+    text += words[random() % std::size(words)];
+    text += (random() % 11 == 0) ? "\r\n" : " ";
+  }
+  text.resize(size);
+  return text_of(text);
+}
+
+Bytes decode_whole(const Bytes& stream) { return feed_method10(stream).output; }
+
+TEST(Method10Stream, FixedBitPatterns) {
+  struct Case {
+    const char* what;
+    Bytes stream;
+    Bytes output;
+  };
+  const Case cases[] = {
+      {"end symbol alone", {0x8C}, {}},
+      {"symbol 65, then the end", {0xE6, 0xC6, 0x00}, {0x41}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode_whole(c.stream), c.output) << c.what;
+  }
+}
+
+// The expected output of a copy by the ring rule: byte k repeats byte
+// k - position - 1, and the 58 bytes before the entry's start are spaces.
+TEST(Method10Stream, CopiesAtTheStartReachIntoTheSpaces) {
+  struct Case {
+    const char* what;
+    std::string literals;
+    unsigned length;
+    unsigned position;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"copy 1 back at the start", "", 3, 0, "   "},
+      {"copy 58 back at the start", "", 5, 57, "     "},
+      {"copy reaching from the spaces into the output", "xy", 6, 2, "xy xy xy"},
+      {"copy of 59 with position 0", "Q", 59, 0, std::string(60, 'Q')},
+  };
+  for (const Case& c : cases) {
+    Method10Encoder e;
+    for (char ch : c.literals) e.literal(static_cast<std::uint8_t>(ch));
+    e.copy(c.length, c.position);
+    e.end();
+    EXPECT_EQ(decode_whole(e.bytes()), text_of(c.output)) << c.what;
+  }
+}
+
+TEST(Method10Stream, CopyAcrossTheWindowsEnd) {
+  Bytes data = random_bytes(8190, 11);
+  Method10Encoder e;
+  for (auto b : data) e.literal(b);
+  e.copy(10, 99);
+  e.end();
+  Bytes expected = data;
+  for (int i = 0; i < 10; ++i) expected.push_back(expected[expected.size() - 100]);
+
+  FeedPlan plan;
+  plan.finish = false;
+  m10test::FeedResult held = feed_method10(e.bytes(), plan);
+  // One whole block waits in mid_buf; the copy's last 8 bytes start the
+  // next one.
+  EXPECT_EQ(held.window_pos, 8u);
+  EXPECT_TRUE(held.output.empty());
+  EXPECT_EQ(held.waiting, Bytes(expected.begin(), expected.begin() + 8192));
+  EXPECT_EQ(Bytes(held.window.begin(), held.window.begin() + 8),
+            Bytes(expected.begin() + 8192, expected.end()));
+
+  EXPECT_EQ(decode_whole(e.bytes()), expected);
+}
+
+TEST(Method10Stream, RoundTrips) {
+  Bytes repetitive;
+  for (int i = 0; i < 30000; ++i) repetitive.push_back(static_cast<std::uint8_t>("abcab"[i % 5]));
+  Bytes one_long_run(20000, 0x90);
+  struct Case {
+    const char* what;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"one byte", {0x7F}},
+      {"repetitive, long overlapping copies", repetitive},
+      {"a run of one byte value", one_long_run},
+      {"random, past several rebuilds", random_bytes(100000, 5)},
+      {"text", text_like(300000, 9)},
+  };
+  for (const Case& c : cases) {
+    Bytes stream = m10test::encode_method10(c.data);
+    m10test::FeedResult result = feed_method10(stream);
+    EXPECT_EQ(result.output, c.data) << c.what;
+  }
+}
+
+TEST(Method10Stream, SmallMidBufferTakesBlocksInPieces) {
+  Bytes data = text_like(50000, 3);
+  Bytes stream = m10test::encode_method10(data);
+  for (std::size_t capacity : {100u, 8191u, 8192u, 8193u}) {
+    FeedPlan plan;
+    plan.mid_capacity = capacity;
+    m10test::FeedResult result = feed_method10(stream, plan);
+    EXPECT_EQ(result.output, data) << "mid_buf of " << capacity;
+    EXPECT_LE(result.largest_piece, capacity);
+  }
+}
+
+// Loads of every division give the same output; no more than three bytes are
+// ever kept, and none when the entry's data ends inside the buffer.
+TEST(Method10Stream, AnyDivisionIntoLoads) {
+  Bytes data = text_like(4000, 21);
+  data.insert(data.end(), 300, 'z');
+  Bytes random_part = random_bytes(500, 22);
+  data.insert(data.end(), random_part.begin(), random_part.end());
+  Bytes stream = m10test::encode_method10(data);
+  ASSERT_GT(stream.size(), 1000u);
+
+  auto check = [&](const FeedPlan& plan, const std::string& what) {
+    m10test::FeedResult result = feed_method10(stream, plan);
+    ASSERT_EQ(result.output, data) << what;
+    for (std::size_t kept : result.kept) ASSERT_LE(kept, 3u) << what;
+    ASSERT_EQ(result.kept.back(), 0u) << what;
+  };
+  for (std::size_t first = 1; first <= stream.size() + 2; ++first) {
+    FeedPlan plan;
+    plan.load_sizes = {first, 0};
+    check(plan, "first load of " + std::to_string(first) + " bytes");
+  }
+  for (std::size_t step : {1u, 2u, 3u, 4u, 7u}) {
+    FeedPlan plan;
+    plan.load_sizes = {step};
+    check(plan, "loads of " + std::to_string(step) + " bytes");
+  }
+  FeedPlan uneven;
+  uneven.load_sizes = {5, 1, 1, 2, 13, 3, 1, 64};
+  uneven.lead = 0;
+  check(uneven, "uneven loads");
+}
+
+// Streams that no encoder wrote decode without fault, to the same bytes for
+// every division into loads up to their first end symbol. In one load
+// decoding ends there; in several, the next load goes on after it.
+TEST(Method10Stream, ArbitraryBytesDecodeAlikeInEveryDivision) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    Bytes stream = random_bytes(1 + (seed * 397) % 3000, seed);
+    m10test::FeedResult whole = feed_method10(stream);
+    for (std::vector<std::size_t> loads : {std::vector<std::size_t>{1}, {3, 5}, {64, 2}}) {
+      FeedPlan plan;
+      plan.load_sizes = loads;
+      m10test::FeedResult divided = feed_method10(stream, plan);
+      ASSERT_GE(divided.output.size(), whole.output.size()) << "seed " << seed;
+      ASSERT_EQ(Bytes(divided.output.begin(),
+                      divided.output.begin() + static_cast<long>(whole.output.size())),
+                whole.output)
+          << "seed " << seed;
+      for (std::size_t kept : divided.kept) ASSERT_LE(kept, 3u);
+    }
+  }
+}
+
+TEST(Method10Stream, LastChunkInsideTheBufferKeepsNothing) {
+  Bytes data = text_like(2000, 4);
+  Bytes stream = m10test::encode_method10(data);
+  // The last load holds the final one to three bytes of the data and the
+  // next header behind them.
+  for (std::size_t tail : {1u, 2u, 3u}) {
+    FeedPlan plan;
+    plan.load_sizes = {stream.size() - tail, 0};
+    m10test::FeedResult result = feed_method10(stream, plan);
+    EXPECT_EQ(result.output, data) << tail;
+    EXPECT_EQ(result.kept.back(), 0u) << tail;
+  }
+}
+
+TEST(Method10Stream, DataEndingBeforeItsEndSymbol) {
+  Bytes data = text_like(5000, 8);
+  std::vector<m10test::SymbolEnd> ends;
+  Bytes stream = m10test::encode_method10(data, &ends);
+  for (std::size_t cut : {std::size_t{1}, std::size_t{2}, stream.size() / 2, stream.size() - 1}) {
+    Bytes shortened(stream.begin(), stream.begin() + static_cast<long>(cut));
+    // Output of the symbols whose bits lie in the first `bytes` bytes.
+    auto whole_within = [&](std::size_t bytes) {
+      std::size_t whole = 0;
+      for (const m10test::SymbolEnd& end : ends) {
+        if (end.bits <= 8 * bytes) whole = end.output;
+      }
+      return whole;
+    };
+    std::size_t whole = whole_within(cut);
+    for (bool trailer : {true, false}) {
+      FeedPlan plan;
+      if (!trailer) plan.trailer.clear();
+      m10test::FeedResult result = feed_method10(shortened, plan);
+      // Missing bits read as 0 and decoding stops after the symbol in
+      // progress: at most one symbol follows the whole ones. Where the archive
+      // itself ends with the data, up to three bytes are kept for a load that
+      // never comes and are not decoded.
+      std::size_t sure = trailer ? whole : whole_within(cut < 3 ? 0 : cut - 3);
+      ASSERT_GE(result.output.size(), sure) << "cut at " << cut;
+      EXPECT_LE(result.output.size(), whole + 59) << "cut at " << cut;
+      EXPECT_EQ(Bytes(result.output.begin(), result.output.begin() + static_cast<long>(sure)),
+                Bytes(data.begin(), data.begin() + static_cast<long>(sure)))
+          << "cut at " << cut;
+    }
+  }
+}
+
+TEST(Method10Stream, TruncatedArchiveWithKeptBytes) {
+  Bytes data = text_like(30000, 6);
+  Bytes stream = m10test::encode_method10(data);
+  int ended_with_kept_bytes = 0;
+  for (std::size_t cut = stream.size() / 2; cut < stream.size() / 2 + 8; ++cut) {
+    Bytes shortened(stream.begin(), stream.begin() + static_cast<long>(cut));
+    FeedPlan plan;
+    plan.trailer.clear();
+    plan.claimed_size = stream.size();
+    plan.load_sizes = {1000};
+    m10test::FeedResult result = feed_method10(shortened, plan);
+    ASSERT_FALSE(result.kept.empty());
+    ASSERT_LE(result.kept.back(), 3u);
+    if (result.kept.back() > 0) ++ended_with_kept_bytes;
+    // The kept bytes are never decoded; everything before them is right.
+    ASSERT_LT(result.output.size(), data.size());
+    EXPECT_EQ(result.output,
+              Bytes(data.begin(), data.begin() + static_cast<long>(result.output.size())))
+        << "cut at " << cut;
+  }
+  EXPECT_GT(ended_with_kept_bytes, 0);
+}
+
+}  // namespace

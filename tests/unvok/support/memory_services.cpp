@@ -1,0 +1,206 @@
+#include "support/memory_services.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frontend.h"
+
+namespace vok_test {
+
+MemoryServices::MemoryServices() : conventions_{'/', 0, "-", "unvok", true} {}
+
+MemoryServices::~MemoryServices() = default;
+
+void MemoryServices::set_arguments(std::vector<std::string> arguments) {
+  arguments_ = std::move(arguments);
+}
+
+void MemoryServices::set_own_path(std::string path) {
+  own_path_ = std::move(path);
+  has_own_path_ = true;
+}
+
+void MemoryServices::add_file(const std::string& name, std::vector<std::uint8_t> bytes) {
+  files_[name].bytes = std::move(bytes);
+}
+
+void MemoryServices::add_directory(const std::string& name) { directories_.insert(name); }
+
+const MemoryServices::File* MemoryServices::file(const std::string& name) const {
+  auto it = files_.find(name);
+  return it == files_.end() ? nullptr : &it->second;
+}
+
+std::string MemoryServices::file_text(const std::string& name) const {
+  const File* f = file(name);
+  return f == nullptr ? std::string() : std::string(f->bytes.begin(), f->bytes.end());
+}
+
+int MemoryServices::argument_count() const { return static_cast<int>(arguments_.size()); }
+
+const char* MemoryServices::argument(int index) const {
+  if (index < 0 || index >= argument_count()) return "";
+  return arguments_[static_cast<std::size_t>(index)].c_str();
+}
+
+const char* MemoryServices::own_path() {
+  return has_own_path_ ? own_path_.c_str() : nullptr;
+}
+
+void MemoryServices::write_console(const char* text, std::size_t length) {
+  console_.append(text, length);
+}
+
+long MemoryServices::read_answer(char* buffer, std::size_t capacity) {
+  if (answers_.empty()) {
+    log_.push_back("answer end");
+    return 0;
+  }
+  std::size_t n = answers_.find('\n');
+  n = (n == std::string::npos) ? answers_.size() : n + 1;
+  n = std::min(n, capacity);
+  std::memcpy(buffer, answers_.data(), n);
+  log_.push_back("answer " + answers_.substr(0, n));
+  answers_.erase(0, n);
+  return static_cast<long>(n);
+}
+
+void* MemoryServices::reserve(std::size_t size) {
+  reserved_sizes_.push_back(size);
+  const int number = static_cast<int>(reserved_sizes_.size());
+  log_.push_back("reserve " + std::to_string(size));
+  if (number == fail_number_ || fail_sizes_.count(size) != 0) return nullptr;
+  // Filled with a pattern so that reading unwritten buffer bytes shows.
+  blocks_.push_back(std::make_unique<std::uint8_t[]>(size));
+  std::memset(blocks_.back().get(), 0xA5, size);
+  return blocks_.back().get();
+}
+
+void MemoryServices::release(void* block) {
+  log_.push_back("release");
+  auto it = std::find_if(blocks_.begin(), blocks_.end(),
+                         [block](const auto& b) { return b.get() == block; });
+  if (it != blocks_.end()) blocks_.erase(it);
+}
+
+bool MemoryServices::open_archive(const char* name, unvok::FileHandle& handle) {
+  log_.push_back(std::string("open_archive ") + name);
+  if (files_.count(name) == 0) return false;
+  handle = next_handle_++;
+  open_[handle] = Open{name, 0, false};
+  return true;
+}
+
+long MemoryServices::read(unvok::FileHandle handle, void* buffer, std::size_t size) {
+  auto it = open_.find(handle);
+  if (it == open_.end() || it->second.output) return -1;
+  const auto& bytes = files_[it->second.name].bytes;
+  if (read_chunk_ != 0) size = std::min(size, read_chunk_);
+  std::size_t available = 0;
+  if (it->second.position >= 0 && static_cast<std::size_t>(it->second.position) < bytes.size()) {
+    available = bytes.size() - static_cast<std::size_t>(it->second.position);
+  }
+  const std::size_t n = std::min(size, available);
+  if (read_total_ + n > read_limit_) {
+    log_.push_back("read failed");
+    return -1;
+  }
+  if (n > 0) std::memcpy(buffer, bytes.data() + it->second.position, n);
+  it->second.position += static_cast<std::int64_t>(n);
+  read_total_ += n;
+  log_.push_back("read " + std::to_string(n));
+  return static_cast<long>(n);
+}
+
+void MemoryServices::seek(unvok::FileHandle handle, std::int32_t distance) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return;
+  it->second.position = std::max<std::int64_t>(0, it->second.position + distance);
+  log_.push_back("seek " + std::to_string(distance));
+}
+
+bool MemoryServices::allowed(const std::string& name) {
+  if (target_.empty() || name.compare(0, target_.size(), target_) == 0) return true;
+  ++refused_;
+  log_.push_back("refused " + name);
+  return false;
+}
+
+void MemoryServices::make_directory(const char* name) {
+  log_.push_back(std::string("mkdir ") + name);
+  if (!allowed(name)) return;
+  directories_.insert(name);
+}
+
+bool MemoryServices::open_output(const char* name, unvok::OpenMode mode,
+                                 unvok::FileHandle& handle, unvok::OpenTaken& taken) {
+  const bool replace = mode == unvok::OpenMode::replace_or_create;
+  log_.push_back(std::string(replace ? "replace " : "open ") + name);
+  if (!allowed(name) || directories_.count(name) != 0) return false;
+  // The folder of the name must exist, unless it is the target (or empty).
+  const std::string path(name);
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos) {
+    const std::string folder = path.substr(0, slash);
+    if (directories_.count(folder) == 0 && folder + "/" != target_) return false;
+  }
+  auto it = files_.find(path);
+  if (it == files_.end()) {
+    files_[path];
+    taken = unvok::OpenTaken::created;
+  } else if (replace) {
+    it->second.bytes.clear();
+    taken = unvok::OpenTaken::replaced;
+  } else {
+    taken = unvok::OpenTaken::existed;
+  }
+  handle = next_handle_++;
+  open_[handle] = Open{path, 0, true};
+  return true;
+}
+
+bool MemoryServices::write(unvok::FileHandle handle, const void* buffer, std::size_t size) {
+  auto it = open_.find(handle);
+  if (it == open_.end() || !it->second.output) return false;
+  log_.push_back("write " + it->second.name + " " + std::to_string(size));
+  if (write_total_ + size > write_limit_) return false;
+  write_total_ += size;
+  auto& bytes = files_[it->second.name].bytes;
+  const auto* p = static_cast<const std::uint8_t*>(buffer);
+  bytes.insert(bytes.end(), p, p + size);
+  return true;
+}
+
+void MemoryServices::set_file_time(unvok::FileHandle handle, std::uint16_t date,
+                                   std::uint16_t time) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return;
+  File& f = files_[it->second.name];
+  f.date = date;
+  f.time = time;
+  f.dated = true;
+  log_.push_back("date " + it->second.name);
+}
+
+void MemoryServices::close(unvok::FileHandle handle) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return;
+  log_.push_back("close " + it->second.name);
+  open_.erase(it);
+}
+
+void MemoryServices::exit_process(int code) {
+  log_.push_back("exit " + std::to_string(code));
+  throw ExitCalled{code};
+}
+
+int run_extractor(MemoryServices& sys) {
+  try {
+    unvok::unvok_main(sys);
+  } catch (const ExitCalled& exit) {
+    return exit.code;
+  }
+  return -1;  // unvok_main always ends through exit_process
+}
+
+}  // namespace vok_test

@@ -1,0 +1,139 @@
+// In-memory service layer for running the whole extractor inside a test (or a
+// fuzz target).
+//
+//   vok_test::MemoryServices sys;
+//   sys.set_arguments({"unvok", "A.VOK", "OUT"});
+//   sys.add_file("A.VOK", archive_bytes);
+//   sys.set_target("OUT/");          // any name outside OUT/ is refused
+//   int code = vok_test::run_extractor(sys);
+//   sys.file("OUT/A.TXT"), sys.console(), sys.log() ...
+//
+// Files and directories live in maps; every access is recorded in log() as
+// one line ("open_archive A.VOK", "create OUT/A.TXT", "write OUT/A.TXT 120",
+// ...). A chosen reservation can be made to fail, answers to the overwrite
+// question are fed as text, and exit_process throws ExitCalled so that
+// run_extractor returns the exit code. unvok_main starts every run from a
+// fresh program-wide record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "services.h"
+
+namespace vok_test {
+
+// Thrown by MemoryServices::exit_process.
+struct ExitCalled {
+  int code;
+};
+
+class MemoryServices final : public unvok::Services {
+ public:
+  struct File {
+    std::vector<std::uint8_t> bytes;
+    std::uint16_t date = 0;             // last set_file_time
+    std::uint16_t time = 0;
+    bool dated = false;
+  };
+
+  MemoryServices();
+  ~MemoryServices() override;
+
+  // The command line: argument(0) is the program name.
+  void set_arguments(std::vector<std::string> arguments);
+  // A POSIX-like layout by default; tests of other conventions may change it.
+  void set_conventions(const unvok::Conventions& conventions) { conventions_ = conventions; }
+  void set_own_path(std::string path);
+
+  void add_file(const std::string& name, std::vector<std::uint8_t> bytes);
+  void add_directory(const std::string& name);
+  // Output names (files and directories) must begin with this prefix; others
+  // are refused and counted. Empty: everything is allowed.
+  void set_target(std::string prefix) { target_ = std::move(prefix); }
+
+  // The reservation with this 1-based number fails (0: none), or every
+  // reservation of exactly this size fails.
+  void fail_reservation_number(int number) { fail_number_ = number; }
+  void fail_reservation_size(std::size_t size) { fail_sizes_.insert(size); }
+  // Reads of the archive fail once this many bytes have been delivered.
+  void fail_read_after(std::size_t bytes) { read_limit_ = bytes; }
+  // Writes of output files fail once this many bytes have been written.
+  void fail_write_after(std::size_t bytes) { write_limit_ = bytes; }
+  // Answer lines for ask_yes_no, separated by '\n'.
+  void feed_answers(const std::string& text) { answers_ += text; }
+  // The archive is read in loads of at most this many bytes (0: no limit).
+  void set_read_chunk(std::size_t bytes) { read_chunk_ = bytes; }
+
+  const File* file(const std::string& name) const;
+  std::string file_text(const std::string& name) const;
+  bool has_directory(const std::string& name) const { return directories_.count(name) != 0; }
+  const std::map<std::string, File>& files() const { return files_; }
+  const std::string& console() const { return console_; }
+  const std::vector<std::string>& log() const { return log_; }
+  int refused() const { return refused_; }
+  std::vector<std::size_t> reservations() const { return reserved_sizes_; }
+  int open_handles() const { return static_cast<int>(open_.size()); }
+
+  // unvok::Services
+  unvok::Conventions conventions() const override { return conventions_; }
+  int argument_count() const override;
+  const char* argument(int index) const override;
+  const char* own_path() override;
+  void write_console(const char* text, std::size_t length) override;
+  long read_answer(char* buffer, std::size_t capacity) override;
+  void* reserve(std::size_t size) override;
+  void release(void* block) override;
+  bool open_archive(const char* name, unvok::FileHandle& handle) override;
+  long read(unvok::FileHandle handle, void* buffer, std::size_t size) override;
+  void seek(unvok::FileHandle handle, std::int32_t distance) override;
+  void make_directory(const char* name) override;
+  bool open_output(const char* name, unvok::OpenMode mode, unvok::FileHandle& handle,
+                   unvok::OpenTaken& taken) override;
+  bool write(unvok::FileHandle handle, const void* buffer, std::size_t size) override;
+  void set_file_time(unvok::FileHandle handle, std::uint16_t date, std::uint16_t time) override;
+  void close(unvok::FileHandle handle) override;
+  [[noreturn]] void exit_process(int code) override;
+
+ private:
+  struct Open {
+    std::string name;
+    std::int64_t position = 0;
+    bool output = false;
+  };
+
+  bool allowed(const std::string& name);
+
+  unvok::Conventions conventions_;
+  std::vector<std::string> arguments_;
+  std::string own_path_;
+  bool has_own_path_ = false;
+  std::map<std::string, File> files_;
+  std::set<std::string> directories_;
+  std::map<int, Open> open_;
+  int next_handle_ = 3;
+  std::string target_;
+  std::string console_;
+  std::string answers_;
+  std::vector<std::string> log_;
+  int refused_ = 0;
+  int fail_number_ = 0;
+  std::set<std::size_t> fail_sizes_;
+  std::vector<std::size_t> reserved_sizes_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+  std::size_t read_limit_ = SIZE_MAX;
+  std::size_t read_total_ = 0;
+  std::size_t write_limit_ = SIZE_MAX;
+  std::size_t write_total_ = 0;
+  std::size_t read_chunk_ = 0;
+};
+
+// Runs the extractor over sys and returns its exit code.
+int run_extractor(MemoryServices& sys);
+
+}  // namespace vok_test

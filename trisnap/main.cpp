@@ -1,0 +1,216 @@
+// The TRISNAP module: the capture program.
+//
+// trisnap [-o] filename
+//
+// Starts the graphics library, reads the command line, prints what will
+// happen, then runs four stages on one request record and one pixel buffer:
+// the live focus window (the 100 x 100 centre of a 320x200 picture, captured
+// and redrawn until a key is waiting) and three full captures, 320x200 with
+// 64 gray levels, 640x200 and 640x480 (interlaced) with 16. Each capture
+// runs while the previous picture is still shown; the screen mode changes
+// only after it. With -o each full picture is saved from the screen as a PCX
+// file named from the first six characters of the name word.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "digitize.h"
+#include "picture_display.h"
+#include "pcx.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "trisnap_state.h"
+#include "vga.h"
+
+namespace {
+
+// The pixel buffer holds the largest capture: 640 columns of 480 rows.
+constexpr std::uint32_t RASTERSIZE = 307200;
+constexpr int NOTENOUGHMEMORY = -11;
+
+// The printer port the digitizer sits on.
+constexpr std::uint16_t DIGITIZERPORT = 0x3BC;
+constexpr std::uint16_t THISCOMPUTER = 5;
+
+// Graphics-library modes of the 16-colour pictures.
+constexpr int MODE640X200 = 0;
+constexpr int MODE640X480 = 2;
+
+// Base names keep at most this many characters before the resolution tag.
+constexpr std::size_t BASENAMELENGTH = 6;
+// Room for a base name, a two-letter tag, ".PCX" and the terminator.
+constexpr std::size_t NAMESIZE = 13;
+
+enum STAGE { FOCUS, LOW, MID, HIGH };
+
+// What each stage writes into REQ. The port, computer type, passes, flags
+// and buffer are written at the focus stage only; the window's first line
+// and pixel are written at the focus and low stages only and stay 0 after.
+struct STAGEREQUEST {
+  HORIZMODE HMODE;
+  VERTMODE VMODE;
+  bool SETSWINDOWSTART;
+  std::uint16_t FIRSTLINE;
+  std::uint16_t FIRSTPIXEL;
+  std::uint16_t LASTLINE;
+  std::uint16_t LASTPIXEL;
+};
+
+constexpr STAGEREQUEST REQUESTTABLE[] = {
+    /* FOCUS */ {LORES, NONINTERLACED, true, 50, 110, 150, 210},
+    /* LOW   */ {LORES, NONINTERLACED, true, 0, 0, 200, 320},
+    /* MID   */ {HIRES, NONINTERLACED, false, 0, 0, 200, 640},
+    /* HIGH  */ {HIRES, INTERLACED, false, 0, 0, 480, 640},
+};
+
+void FILLREQ(STAGE WHICH) {
+  const STAGEREQUEST& ROW = REQUESTTABLE[WHICH];
+  if (WHICH == FOCUS) {
+    REQ.COMPUTERTYPE = static_cast<COMPUTER>(THISCOMPUTER);
+    REQ.PRTBASE = DIGITIZERPORT;
+    REQ.NUMBEROFPASSES = 1;
+    REQ.FLAGS = 0;
+    REQ.PICTBUF = PICTUREDATA;
+  }
+  REQ.HMODE = ROW.HMODE;
+  REQ.VMODE = ROW.VMODE;
+  if (ROW.SETSWINDOWSTART) {
+    REQ.FIRSTLINE = ROW.FIRSTLINE;
+    REQ.FIRSTPIXEL = ROW.FIRSTPIXEL;
+  }
+  REQ.LASTLINE = ROW.LASTLINE;
+  REQ.LASTPIXEL = ROW.LASTPIXEL;
+}
+
+[[noreturn]] void SHOWHELP() {
+  std::printf("\nThis program digitizes, displays and optionally\n");
+  std::printf("saves in PCX format a single digitized image in\n");
+  std::printf("three different resolutions. Its usage is as follows:\n\n");
+  std::printf("trisnap [-o] filename <cr>\n");
+  std::printf("  -o creates output PCX files\n");
+  std::printf("  filename is name given to the PCX file(s). Do not\n");
+  std::printf("  specify a file extension, it will be provided.\n\n");
+  console::exit_program(1);
+}
+
+// NAME = BASE followed by TAG, in upper case.
+void MAKEOUTPUTNAME(char (&NAME)[NAMESIZE], const char* BASE, const char* TAG) {
+  std::snprintf(NAME, NAMESIZE, "%s%s", BASE, TAG);
+  for (char& C : NAME) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+}
+
+void MAIN(int ARGC, char** ARGV) {
+  INITGRAPHICS();
+  console::clear_screen();
+  std::printf("Digitize and Display Gray Scale Images in Many Resolutions\n\n");
+
+  std::uint16_t GENPCXFILE = 0;
+  std::uint16_t FILENAMECOUNTER = 0;
+  const char* IMAGEFILENAME = nullptr;
+  for (int ARGINDEX = 1; ARGINDEX < ARGC; ++ARGINDEX) {
+    const char* WORD = ARGV[ARGINDEX];
+    if (WORD[0] == '-') {
+      if (WORD[1] == 'O' || WORD[1] == 'o') {
+        GENPCXFILE = 1;
+      } else {
+        std::printf("Error - invalid cmd line switch encountered\n");
+        SHOWHELP();
+      }
+    } else {
+      if (WORD[0] == '?') SHOWHELP();
+      if (FILENAMECOUNTER > 1) SHOWHELP();
+      IMAGEFILENAME = WORD;
+      ++FILENAMECOUNTER;
+    }
+  }
+  if (GENPCXFILE == 1 && FILENAMECOUNTER != 1) {
+    std::printf("Error - single filename required for PCX files\n");
+    SHOWHELP();
+  }
+
+  char LRNAME[NAMESIZE] = "";
+  char MRNAME[NAMESIZE] = "";
+  char HRNAME[NAMESIZE] = "";
+  if (GENPCXFILE == 1) {
+    char PROCESSEDFILENAME[NAMESIZE] = "";
+    const std::size_t STRLENGTH = std::strcspn(IMAGEFILENAME, ".");
+    const std::size_t KEPT = STRLENGTH <= BASENAMELENGTH ? STRLENGTH : BASENAMELENGTH;
+    std::memcpy(PROCESSEDFILENAME, IMAGEFILENAME, KEPT);
+    PROCESSEDFILENAME[KEPT] = '\0';
+    MAKEOUTPUTNAME(LRNAME, PROCESSEDFILENAME, "LR.PCX");
+    MAKEOUTPUTNAME(MRNAME, PROCESSEDFILENAME, "MR.PCX");
+    MAKEOUTPUTNAME(HRNAME, PROCESSEDFILENAME, "HR.PCX");
+  }
+
+  std::printf("Use focus window to focus camera. Then press\n");
+  std::printf("any key to start the digitization process.\n");
+  std::printf("Image resolutions are: 320x200, 640x200 and 640x480\n\n");
+  if (GENPCXFILE == 1) {
+    std::printf("Image filenames will be:\n\n");
+    std::printf("  %s for the low  resolution 320x200 image\n", LRNAME);
+    std::printf("  %s for the mid  resolution 640x200 image\n", MRNAME);
+    std::printf("  %s for the high resolution 640x480 image\n", HRNAME);
+  } else {
+    std::printf("PCX files will not be generated\n");
+  }
+  std::printf("\nPress any key after third image to terminate program.\n\n");
+  console::delay_ms(4000);
+
+  PICTUREDATA = static_cast<std::uint8_t*>(console::alloc_zeroed(RASTERSIZE, 1));
+  if (PICTUREDATA == nullptr) {
+    std::printf("Digitize - Not enough memory\n");
+    console::exit_program(NOTENOUGHMEMORY);
+  }
+
+  // Focus: the window is drawn where it lies in the 320x200 picture; the key
+  // that ends the loop is taken and not used.
+  FILLREQ(FOCUS);
+  INITIALIZEDIGITIZER(&REQ);
+  SET256COLORMODE();
+  LOADGRAY64PALETTE();
+  COLCENTEROFFSET = REQUESTTABLE[FOCUS].FIRSTPIXEL;
+  ROWCENTEROFFSET = REQUESTTABLE[FOCUS].FIRSTLINE;
+  while (!console::key_waiting()) {
+    GETPICTURE();
+    DISPLAYPICTDATA1(PICTUREDATA);
+  }
+  console::read_key();
+
+  FILLREQ(LOW);
+  INITIALIZEDIGITIZER(&REQ);
+  GETPICTURE();
+  COLCENTEROFFSET = 0;
+  ROWCENTEROFFSET = 0;
+  DISPLAYPICTDATA1(PICTUREDATA);
+  if (GENPCXFILE == 1) WRITEPCXFILE(LRNAME, 8, 320, 200, 1, 320);
+
+  FILLREQ(MID);
+  INITIALIZEDIGITIZER(&REQ);
+  GETPICTURE();
+  setgraphmode(MODE640X200);
+  LOADGRAY16PALETTE();
+  DISPLAYPICTDATA2(PICTUREDATA);
+  if (GENPCXFILE == 1) WRITEPCXFILE(MRNAME, 1, 640, 200, 4, 80);
+
+  FILLREQ(HIGH);
+  INITIALIZEDIGITIZER(&REQ);
+  GETPICTURE();
+  setgraphmode(MODE640X480);
+  LOADGRAY16PALETTE();
+  DISPLAYPICTDATA2(PICTUREDATA);
+  if (GENPCXFILE == 1) WRITEPCXFILE(HRNAME, 1, 640, 480, 4, 80);
+
+  console::read_key();
+  restorecrtmode();
+  console::release(PICTUREDATA);
+  PICTUREDATA = nullptr;
+  closegraph();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MAIN(argc, argv);
+  console::exit_program(0);
+}

@@ -1,0 +1,49 @@
+// The console, timing and memory services of the capture program's runtime.
+//
+// Keys come from standard input, one byte a key; on a terminal it is read raw
+// and without echo. The end of standard input counts as a key that is always
+// waiting, so a run with no input never hangs. When the screen is shown in a
+// window, key presses there are keys too.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+
+// Clears the text screen (only when standard output is a terminal).
+void clear_screen();
+
+// True when a key is waiting; neither waits nor takes the key.
+bool key_waiting();
+
+// Waits for a key and takes it, without echo. Returns the key's byte; the
+// end of input reads as '\r'.
+int read_key();
+
+// Reads one character from standard input, waiting for it. On a terminal
+// the user types a whole line, echoed, ended with Enter, and the line is
+// handed out one character a call, its newline included. -1 at the end of
+// input.
+int read_char();
+
+// Waits `ms` milliseconds of machine time.
+void delay_ms(std::uint32_t ms);
+
+// A zero-filled block of count x size bytes (the product may exceed 64 KiB),
+// or null when the product does not fit in 32 bits or the memory for large
+// blocks is short. TRISNAP_MEMORY=KBYTES in the environment sets how much
+// that memory holds (default 16 MiB).
+void* alloc_zeroed(std::uint32_t count, std::uint32_t size);
+
+// Returns a block from alloc_zeroed; null is ignored.
+void release(void* block);
+
+// Bytes still available for large blocks.
+std::uint32_t free_memory();
+
+// Ends the program with `status`; the system sees its low 8 bits. Output is
+// flushed, the screen the program leaves is dumped when asked for, and the
+// terminal is restored.
+[[noreturn]] void exit_program(int status);
+
+}  // namespace console

@@ -1,0 +1,78 @@
+// The graphics library as the capture program sees it: the EGA/VGA driver
+// held in memory, initialisation with adapter detection, result codes and
+// their texts, the 16-colour modes 0 (640x200), 1 (640x350) and 2 (640x480),
+// the 16-entry palette and single pixels.
+//
+// Every operation works on the emulated PC's one VGA adapter. Setting
+// TRISNAP_VGA=absent in the environment makes detection find no adapter, so
+// that `initgraph` fails with GRAPHICS_NO_ADAPTER.
+#pragma once
+
+#include <cstdint>
+
+// The library's palette record: how many entries it has and the colour
+// register each of the 16 colour numbers selects.
+struct PALETTETYPE {
+  std::uint8_t SIZE;
+  std::int8_t COLORS[16];
+};
+
+// Result codes; 0 is success, every failure is negative.
+enum graphics_result : int {
+  GRAPHICS_OK = 0,
+  GRAPHICS_NOT_OPEN = -1,        // an operation needs an open library
+  GRAPHICS_NO_ADAPTER = -2,      // detection found no EGA or VGA adapter
+  GRAPHICS_NO_DRIVER = -3,       // no driver registered and no driver file on the path
+  GRAPHICS_BAD_DRIVER = -4,      // the driver record is not one this library knows
+  GRAPHICS_BAD_MODE = -10,       // the driver has no such mode
+};
+
+// A driver image held in the program; registering it means initialisation
+// needs no driver file.
+struct graphics_driver {
+  const char* name;
+  int modes;   // number of graphics modes the driver offers
+};
+extern const graphics_driver egavga_driver;
+
+// Makes a driver held in memory available to initgraph. Returns the driver
+// number (non-negative) or a negative result code.
+int registerbgidriver(const graphics_driver& driver);
+
+// Opens the library. A driver number of 0 asks for detection, which fills in
+// the detected driver and its highest mode. Puts the adapter into the chosen
+// graphics mode. The outcome is read with graphresult().
+void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char* pathtodriver);
+
+// The result code of the last operation; reading it resets it to GRAPHICS_OK.
+int graphresult();
+
+// A text for a result code, without a final full stop.
+const char* grapherrormsg(int errorcode);
+
+// Closes the library and returns the screen to the text mode it had before
+// initgraph. Harmless when the library is not open.
+void closegraph();
+
+// Returns the screen to the text mode it had before initgraph; the library
+// stays open so that setgraphmode can be called again.
+void restorecrtmode();
+
+// Puts graphics mode 0, 1 or 2 on the screen, cleared, with the default
+// 16-entry palette.
+void setgraphmode(int mode);
+
+// The current 16-entry palette.
+void getpalette(PALETTETYPE* palette);
+
+// Sets all 16 palette entries: colour number i shows colour register
+// COLORS[i]. Entries with a negative COLORS value are left as they are.
+void setallpalette(const PALETTETYPE* palette);
+
+// The colour number (0 to 15) of pixel (x, y) of the 16-colour mode on the
+// screen; 0 outside the screen.
+unsigned getpixel(int x, int y);
+
+// Draws pixel (x, y) in colour number color (low 4 bits); points outside the
+// screen are ignored.
+void putpixel(int x, int y, int color);

@@ -1,0 +1,34 @@
+// A recorder of everything the program does on the I/O bus: each port access
+// with its port, value, direction and time, and each masking and unmasking
+// of interrupts. Tests attach one to a bus and inspect the events.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+struct BusEvent {
+  enum class Kind : std::uint8_t { in, out, mask, unmask };
+  Kind kind;
+  std::uint16_t port;    // 0 for mask and unmask
+  std::uint8_t value;    // value read or written; 0 for mask and unmask
+  std::uint64_t time_ns; // bus time when the access completed
+};
+
+class Trace {
+ public:
+  void record(const BusEvent& event) { events_.push_back(event); }
+  const std::vector<BusEvent>& events() const { return events_; }
+  void clear() { events_.clear(); }
+
+  // The values written to one port, in order.
+  std::vector<std::uint8_t> writes_to(std::uint16_t port) const;
+  // The number of accesses (either direction) to one port.
+  std::size_t accesses_to(std::uint16_t port) const;
+
+ private:
+  std::vector<BusEvent> events_;
+};
+
+}  // namespace platform

@@ -12,6 +12,7 @@
 # Needs the build folder's unvok and lzw_bench_archive, compress (Debian
 # ncompress) and gzip.
 set -euo pipefail
+export LC_ALL=C
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -35,14 +36,11 @@ compress -f -b 13 -c <"$scratch/text.txt" >"$scratch/text.Z"
 gzip -6 -c <"$scratch/text.txt" >"$scratch/text.gz"
 "$helper" wrap "$scratch/text.txt" "$scratch/text.Z" "$scratch/text.vok"
 
-now() { date +%s.%N; }
-
 # Prints the wall-clock seconds of one command.
 timed() {
-  local start stop
-  start="$(now)"
+  local start=$EPOCHREALTIME
   "$@"
-  stop="$(now)"
+  local stop=$EPOCHREALTIME
   awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.4f\n", b - a }'
 }
 

@@ -18,9 +18,10 @@ constexpr unsigned window_mask = sl_window_size - 1;
 constexpr unsigned first_copy_symbol = huf2_end_symbol + 1;
 constexpr unsigned copy_length_bias = first_copy_symbol - sl_min_copy;
 
-// Output before the start of an entry that lies within a copy's reach of the
-// window's end reads as spaces.
-constexpr std::uint8_t initial_fill = 0x20;
+// The last window positions, 8134 to 8191, start as spaces: a copy at the
+// start of an entry that reaches 1 to 58 bytes before it yields spaces.
+constexpr unsigned initial_spaces = 58;
+constexpr std::uint8_t space = 0x20;
 
 // Copies length bytes from source to window position pos, one at a time
 // where they overlap, so that a copy longer than its distance repeats the
@@ -52,10 +53,10 @@ void sl_init() {
   huf2_init();
   huf1_build();
   std::uint8_t* window = state.pipe.work_area;
-  // Output that a damaged stream copies from before the entry's start is the
-  // same on every run: zeros, then the spaces.
-  std::memset(window, 0, sl_window_size - sl_spare_size);
-  std::memset(window + sl_window_size - sl_spare_size, initial_fill, sl_spare_size);
+  // What a damaged stream copies from further back is the same on every
+  // run: zeros, not what the work area held before.
+  std::memset(window, 0, sl_window_size - initial_spaces);
+  std::memset(window + sl_window_size - initial_spaces, space, initial_spaces);
   state.sl.window_pos = 0;
   call(init_expander);
 }
@@ -72,8 +73,12 @@ void sl_init() {
 // are then moved to the start of in_buf and counted in carry_count, so the
 // next load is read in behind them and the next call fetches them first.
 // The output is therefore the same for every division of the data into
-// loads. Within a call the decoder hands mid_buf to the expander whenever a
-// block of the window does not fit, and keeps window_pos across that call.
+// loads. When the entry's data runs out, a fetch reads eight zero bits and
+// sets stop, so decoding ends after the symbol in progress. After the end
+// symbol the rest of the chunk counts as used; should the pipeline call
+// again for the same entry, decoding goes on with the bits after it.
+// Within a call the decoder hands mid_buf to the expander whenever a block
+// of the window does not fit, and keeps window_pos across that call.
 void sl_process() {
   if (state.pipe.compressed_left == 0) return;
   bitio_start();

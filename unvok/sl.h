@@ -16,7 +16,6 @@ namespace unvok {
 inline constexpr unsigned sl_window_size = 8192;
 inline constexpr unsigned sl_spare_size = 58;        // behind the window: the longest copy minus one
 inline constexpr unsigned sl_min_copy = 3;
-inline constexpr unsigned sl_max_copy = 59;
 
 struct SlState {
   // sliding window (its bytes are in the work area)

@@ -2,8 +2,12 @@
 // sizes of the loads (and of mid_buf), the rest is an entry's code stream.
 // Decoding must stay inside the window, the spare bytes, mid_buf and the
 // chunk whatever the stream holds; it keeps at most three bytes over a
-// refill; and up to the first end symbol the output does not depend on how
-// the stream is divided into loads.
+// refill; and the output does not depend on how the stream is divided into
+// loads, as far as both decodings reach. (Where they stop differs for streams
+// that no encoder writes: one load ends at the first end symbol, several go
+// on after it; a load that ends with the data may leave bits undecoded that
+// could only hold the end symbol of a written stream.)
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t kept : divided.kept) {
     if (kept > 3) std::abort();
   }
-  if (divided.output.size() < whole.output.size()) std::abort();
-  for (std::size_t i = 0; i < whole.output.size(); ++i) {
+  const std::size_t common = std::min(whole.output.size(), divided.output.size());
+  for (std::size_t i = 0; i < common; ++i) {
     if (divided.output[i] != whole.output[i]) std::abort();
   }
   return 0;

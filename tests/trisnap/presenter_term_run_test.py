@@ -22,6 +22,7 @@ import termios
 
 ENTER_ALTERNATE = b"\x1b[?1049h"
 LEAVE_ALTERNATE = b"\x1b[?1049l"
+SKIPPED = 77   # the exit status CTest counts as a skipped test
 
 
 def read_until(fd, out, done, timeout):
@@ -52,7 +53,11 @@ def main():
     for name in ("TRISNAP_SCREENDUMP", "TRISNAP_SCENE", "DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(name, None)
     workdir = os.environ.get("TMPDIR", "/tmp")
-    pid, master = pty.fork()
+    try:
+        pid, master = pty.fork()
+    except OSError as e:
+        print("SKIP: no pseudo-terminal:", e)
+        return SKIPPED
     if pid == 0:
         os.chdir(workdir)
         os.execve(trisnap, [trisnap], env)

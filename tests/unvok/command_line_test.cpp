@@ -204,6 +204,49 @@ TEST(Failures, EveryArchiveFailureWithItsMessageExitCodeAndHint) {
   }
 }
 
+TEST(Failures, ReadErrorEndsAtOnceEvenUnderQuiet) {
+  // The program's own memory as the archive: its first page cannot be read.
+  BinaryRun t;
+  std::filesystem::create_symlink("/proc/self/mem", t.folder / "MEM.X");
+  const ProcessResult r = t.run({"MEM.X", "-q"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, "\r\nUnable to read compressed file\r\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool instrumented = true;
+#else
+constexpr bool instrumented = false;
+#endif
+
+TEST(Failures, MemoryThatCannotBeHadEndsWithExitOneEvenUnderQuiet) {
+  if (instrumented) GTEST_SKIP() << "the sanitizer owns malloc in this build";
+  struct Case {
+    const char* refused;
+    std::string shown;
+    int code;
+  };
+  const std::string memory = "\r\nNot enough memory\r\n";
+  const Case cases[] = {
+      {"40977", memory, 1},
+      {"40000,5500", memory, 1},
+      {"40000,25500", memory, 1},
+      {"40000", "", 0},        // both fall back to 5500-byte buffers
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    BinaryRun t;
+    t.write("A.vok", small_archive());
+    const ProcessResult r =
+        run_process(UNVOK_BINARY, {"A", "-q"}, "", t.folder.path(),
+                    {std::string("LD_PRELOAD=") + REFUSE_MEMORY,
+                     std::string("UNVOK_REFUSE_SIZES=") + c.refused});
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(r.output, c.shown);
+    EXPECT_EQ(t.exists("F.TXT"), c.code == 0);
+  }
+}
+
 TEST(Failures, WriteErrorOnAFullDevice) {
   BinaryRun t;
   t.write("A.vok", small_archive());

@@ -87,5 +87,19 @@ TEST(Conventions, WordPerArgumentKeepsSpacesAndTreatsSlashAsAPath) {
   EXPECT_EQ(sys.console(), "");
 }
 
+TEST(Conventions, WordsBeyondTheStringPoolEndTheRunForLackOfMemory) {
+  MemoryServices sys;
+  sys.set_arguments({"unvok", "A", std::string(20000, 'p')});
+  sys.add_file("A.vok", one_file());
+  EXPECT_EQ(run_extractor(sys), 1);
+  EXPECT_EQ(sys.console(), "\r\nNot enough memory\r\n");
+  // A long switch word takes no room in the pool.
+  MemoryServices quiet;
+  quiet.set_arguments({"unvok", "A", "-q" + std::string(20000, 'q')});
+  quiet.add_file("A.vok", one_file());
+  EXPECT_EQ(run_extractor(quiet), 0);
+  EXPECT_EQ(quiet.file_text("F.TXT"), "f");
+}
+
 }  // namespace
 }  // namespace vok_test

@@ -139,14 +139,25 @@ const std::vector<Input>& large_inputs() {
   return inputs;
 }
 
+// Each archive is built once for all tests.
+const OracleArchive& small_archive() {
+  static const OracleArchive archive(small_inputs());
+  return archive;
+}
+
+const OracleArchive& large_archive() {
+  static const OracleArchive archive(large_inputs());
+  return archive;
+}
+
 void expect_extracted(const InProcessRun& r, const OracleArchive& archive) {
   EXPECT_EQ(r.code, 0) << r.sys.console();
   for (const Entry& e : archive.entries) EXPECT_TRUE(r.out(e.name) == *e.original) << e.name;
 }
 
 TEST(LzwOracle, ProgramRestoresCompressStreams) {
-  for (const auto* inputs : {&small_inputs(), &large_inputs()}) {
-    const OracleArchive archive(*inputs);
+  for (const OracleArchive* archive_of : {&small_archive(), &large_archive()}) {
+    const OracleArchive& archive = *archive_of;
     BinaryRun t;
     t.write("LZW.VOK", archive.bytes);
     t.make_folder("OUT");
@@ -160,7 +171,7 @@ TEST(LzwOracle, ProgramRestoresCompressStreams) {
 }
 
 TEST(LzwOracle, ShortMemoryBuffersGiveTheSameFiles) {
-  const OracleArchive archive(large_inputs());
+  const OracleArchive& archive = large_archive();
   InProcessRun r(archive.bytes);
   // The 40000-byte output buffer and the 20000 + 20000 input block both fail,
   // so the program runs with 5500-byte input and output buffers.
@@ -172,7 +183,7 @@ TEST(LzwOracle, ShortMemoryBuffersGiveTheSameFiles) {
 }
 
 TEST(LzwOracle, ArchiveReadInOddLoadsGivesTheSameFiles) {
-  const OracleArchive small(small_inputs());
+  const OracleArchive& small = small_archive();
   // Every read of the archive delivers at most this many bytes; a load always
   // holds at least one whole entry header.
   for (std::size_t load : {29u, 31u, 97u, 1001u}) {
@@ -182,7 +193,7 @@ TEST(LzwOracle, ArchiveReadInOddLoadsGivesTheSameFiles) {
     r.go();
     expect_extracted(r, small);
   }
-  const OracleArchive large(large_inputs());
+  const OracleArchive& large = large_archive();
   InProcessRun r(large.bytes);
   r.sys.set_read_chunk(4099);
   r.go();

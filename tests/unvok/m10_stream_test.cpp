@@ -57,6 +57,8 @@ TEST(Method10Stream, FixedBitPatterns) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode_whole(c.stream), c.output) << c.what;
+    // The test-side encoder writes exactly these bytes for that output.
+    EXPECT_EQ(m10test::encode_method10(c.output), c.stream) << c.what;
   }
 }
 
@@ -193,6 +195,55 @@ TEST(Method10Stream, ArbitraryBytesDecodeAlikeInEveryDivision) {
           << "seed " << seed;
       for (std::size_t kept : divided.kept) ASSERT_LE(kept, 3u);
     }
+  }
+}
+
+// The entry's data ends exactly where a load ends, the next header coming
+// with the load after it: the last chunk is the rest of the entry, and the
+// bits still in the bit buffer are decoded too.
+TEST(Method10Stream, EntryEndingWithALoad) {
+  Bytes repetitive;
+  for (int i = 0; i < 3000; ++i) repetitive.push_back(static_cast<std::uint8_t>(i % 7 == 0 ? 'b' : 'a'));
+  const Bytes samples[] = {text_like(3000, 12), repetitive, Bytes(5000, 'z')};
+  for (const Bytes& data : samples) {
+    Bytes stream = m10test::encode_method10(data);
+    for (std::size_t first = 1; first < stream.size(); ++first) {
+      FeedPlan plan;
+      plan.load_sizes = {first, stream.size() - first, 0};
+      m10test::FeedResult result = feed_method10(stream, plan);
+      ASSERT_EQ(result.output, data) << "first load of " << first << " of " << stream.size();
+      ASSERT_EQ(result.kept.back(), 0u);
+    }
+  }
+}
+
+// The same with many different endings: copies with far positions (long
+// codes) and short literals just before the end symbol.
+TEST(Method10Stream, EntryEndingWithALoadAfterVariedSymbols) {
+  std::mt19937 random(31);
+  for (int trial = 0; trial < 300; ++trial) {
+    Method10Encoder e;
+    Bytes data;
+    std::size_t symbols = 20 + random() % 200;
+    for (std::size_t i = 0; i < symbols; ++i) {
+      if (data.size() > 100 && random() % 3 == 0) {
+        unsigned length = 3 + random() % 57;
+        unsigned position = random() % std::min<std::size_t>(data.size(), 4096);
+        e.copy(length, position);
+        for (unsigned k = 0; k < length; ++k) data.push_back(data[data.size() - position - 1]);
+      } else {
+        std::uint8_t byte = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 'e');
+        e.literal(byte);
+        data.push_back(byte);
+      }
+    }
+    e.end();
+    Bytes stream = e.bytes();
+    FeedPlan plan;
+    plan.load_sizes = {stream.size() / 2, stream.size() - stream.size() / 2, 0};
+    m10test::FeedResult result = feed_method10(stream, plan);
+    ASSERT_EQ(result.output, data) << "trial " << trial;
+    ASSERT_EQ(result.kept.back(), 0u) << "trial " << trial;
   }
 }
 

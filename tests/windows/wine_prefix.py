@@ -1,19 +1,41 @@
-"""Creates the private Wine configuration the Windows tests run in.
+"""Sets up the private Wine configuration the Windows tests run in and keeps
+its wine server running while they do (with --stop: ends that server).
 
-Its first creation takes several seconds; afterwards this is quick.
+The first creation takes several seconds; afterwards this is quick. One
+server that outlives every single program spares each test program the
+server's start and stop.
 """
 import os
+import shutil
 import subprocess
 import sys
 
 from wine_run import setting
 
+wineserver = shutil.which("wineserver") or os.path.join(
+    os.path.dirname(setting("WINE")), "wineserver")
+
+
+
+def server(option):
+    subprocess.run([wineserver, option], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+
+
+# A server left over from an earlier run of the tests is ended first, so that
+# the new one starts at once instead of waiting for it.
+server("-k")
+if sys.argv[1:] == ["--stop"]:
+    sys.exit(0)
+
 prefix = setting("WINEPREFIX")
 os.makedirs(os.path.dirname(prefix), exist_ok=True)
+# The server stays up to two minutes after its last program ends, in case
+# the stopping step never runs.
+server("-p120")
 completed = subprocess.run([setting("WINE"), "wineboot", "--init"],
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.PIPE, timeout=280)
 if completed.returncode != 0 or not os.path.isdir(os.path.join(prefix, "drive_c")):
     sys.stderr.write(completed.stderr.decode("latin-1", "replace"))
     sys.exit(f"wine could not set up {prefix}")
-subprocess.run(["wineserver", "-w"], env=os.environ, timeout=280)

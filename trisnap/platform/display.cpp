@@ -46,6 +46,7 @@ void Display::finish() {
     dump_->write(frame_);
   }
   presenter_->show_text();
+  presenter_ = std::make_unique<NullPresenter>();   // closes a window now, not never
   finished_ = true;
 }
 

@@ -36,7 +36,7 @@ class Display final : public ScreenObserver {
   std::optional<int> poll_key() { return presenter_->poll_key(); }
 
   // The program ends: a graphics screen still showing is dumped, and the
-  // presenter returns to the text screen.
+  // presenter returns to the text screen and is closed.
   void finish();
 
   void mode_changing(const VgaAdapter& adapter, VideoMode next) override;

@@ -89,7 +89,12 @@ void TermPresenter::show(const Frame& frame) {
 void TermPresenter::encode(const Frame& frame, const TermLayout& layout) {
   const std::size_t cell_count = static_cast<std::size_t>(layout.width) * (layout.height / 2);
   const bool known = cells_.size() == cell_count;
-  if (!known) cells_.assign(cell_count, 0);
+  if (!known) {
+    cells_.assign(cell_count, 0);
+    // Room for every cell with both colours changed: a cursor move, two
+    // colour sequences and the block.
+    out_.reserve(cell_count * 56 + 64);
+  }
   auto rgb_at = [&frame](int x, int y) {
     return &frame.rgb[(static_cast<std::size_t>(y) * frame.width + x) * 3];
   };

@@ -10,7 +10,8 @@
 namespace vok_test {
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& input, const std::string& folder) {
+                          const std::string& input, const std::string& folder,
+                          const std::vector<std::string>& environment) {
   ProcessResult result;
   int from_child[2];
   if (::pipe(from_child) != 0) return result;
@@ -31,6 +32,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     ::close(from_child[0]);
     ::close(from_child[1]);
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
+    for (const auto& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));

@@ -12,8 +12,10 @@ struct ProcessResult {
   std::string output;     // standard output
 };
 
+// environment: extra "NAME=value" entries for the child.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& input, const std::string& folder);
+                          const std::string& input, const std::string& folder,
+                          const std::vector<std::string>& environment = {});
 
 // A fresh empty folder under the system's temporary folder, removed by the
 // destructor with everything in it.

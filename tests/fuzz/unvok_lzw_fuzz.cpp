@@ -1,0 +1,40 @@
+// Fuzz target for the LZW decoder of methods 8 and 9, run as one entry
+// through the whole extractor. The input's first byte chooses the method and
+// the buffer sizes, the next four bytes the sizes of the archive reads after
+// the first (1 to 256 bytes each), the rest is the entry's code stream (for
+// method 8 its first byte is the maximum code width).
+//
+// Whatever the stream holds, the run keeps the extractor's promises, and read
+// in those odd loads (and with the short-memory buffers) it writes the same
+// file, shows the same messages and ends with the same exit code as read in
+// one piece; the CRC error is shown exactly when the written bytes do not
+// have the stored CRC of 0.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "in_process.h"
+#include "support/entry_run.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 5) return 0;
+  const unsigned choice = data[0];
+  const std::uint8_t method = (choice & 1) ? 9 : 8;
+  vok_test::EntryLoads loads;
+  for (std::size_t i = 1; i < 5; ++i) loads.sizes.push_back(1 + data[i]);
+  loads.data_lead = choice >> 2;
+  loads.short_memory = (choice & 2) != 0;
+  const vok_test::Bytes stream(data + 5, data + size);
+
+  const vok_test::EntryRun whole = vok_test::run_entry(method, stream, 0);
+  const vok_test::EntryRun split = vok_test::run_entry(method, stream, 0, loads);
+
+  if (!whole.broken.empty() || !split.broken.empty()) std::abort();
+  if (split.code != whole.code || split.console != whole.console ||
+      split.output != whole.output) {
+    std::abort();
+  }
+  const bool crc_error = whole.console.find(vok_test::crc_text) != std::string::npos;
+  if (crc_error != (vok_test::crc16(whole.output) != 0)) std::abort();
+  return 0;
+}

@@ -106,11 +106,13 @@ void huf2_update(unsigned symbol) {
   ++h.weight[0];
   unsigned n = h.leaf[symbol];
   while (n != 0) {
+    // n leaves its block of equal weight, which then begins one node later.
     std::uint16_t record = h.block[n];
     unsigned lead = h.leader[record];
-    bool shared = true;
+    bool shared = true;   // the block held other nodes besides n
     if (lead != n) {
-      // Move the subtree at n ahead of the others of its weight.
+      // Move the subtree at n to the block's first node, ahead of the others
+      // of its weight, so that counting it keeps the weights in order.
       std::int16_t moved = h.child[n];
       h.child[n] = h.child[lead];
       h.child[lead] = moved;
@@ -123,6 +125,8 @@ void huf2_update(unsigned symbol) {
     } else {
       shared = false;
     }
+    // Counted, n joins the block before it when their weights now meet, or
+    // leads a block of its own.
     ++h.weight[n];
     if (h.weight[n] == h.weight[n - 1]) {
       if (!shared) give_back_record(record);

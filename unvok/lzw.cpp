@@ -195,25 +195,42 @@ unsigned group_code(const std::uint8_t* g, unsigned i) {
   return (v >> (bit % 8)) & ((1u << Width) - 1);
 }
 
-// Decodes whole groups of Width-bit codes straight from the chunk, as long as
-// the chunk holds the group and one byte more (each code is read from three
-// bytes) and none of the checks before a code can act inside the group: with
-// Adding, next_code + 8 is at most 2 to the power Width, so every code may add
-// its entry and the width cannot grow before the group is over; without it
-// the table is full. Each group starts and ends on a byte boundary with no
-// bits kept. A clear code stops the reader; its group counts as read in full,
-// since the rest of it is passed over.
-template <unsigned Width, bool Adding>
-const std::uint8_t* decode_groups(Decoder& d, const std::uint8_t* pos,
+// The eight codes of the group at g; unrolled, so that every bit offset is a
+// constant.
+template <unsigned Width>
+void read_group(const std::uint8_t* g, unsigned* codes) {
+#pragma GCC unroll 8
+  for (unsigned i = 0; i < group_codes; ++i) codes[i] = group_code<Width>(g, i);
+}
+
+void read_group(unsigned width, const std::uint8_t* g, unsigned* codes) {
+  switch (width) {
+    case 9: return read_group<9>(g, codes);
+    case 10: return read_group<10>(g, codes);
+    case 11: return read_group<11>(g, codes);
+    case 12: return read_group<12>(g, codes);
+    default: return read_group<13>(g, codes);
+  }
+}
+
+// Decodes whole groups straight from the chunk, as long as the chunk holds
+// the group and one byte more (each code is read from three bytes) and none of
+// the checks before a code can act inside the group: with Adding, next_code +
+// 8 is at most 2 to the power width, so every code may add its entry and the
+// width cannot grow before the group is over; without it the table is full.
+// Each group starts and ends on a byte boundary with no bits kept. A clear
+// code stops the reader; its group counts as read in full, since the rest of
+// it is passed over.
+template <bool Adding>
+const std::uint8_t* decode_groups(Decoder& d, unsigned width, const std::uint8_t* pos,
                                   const std::uint8_t* end) {
   LzwState& s = state.lzw;
-  while (end - pos > static_cast<std::ptrdiff_t>(Width)) {
-    if (Adding ? d.next_code + group_codes > (1u << Width)
-               : d.next_code != d.table_limit)
+  while (end - pos > static_cast<std::ptrdiff_t>(width)) {
+    if (Adding ? d.next_code + group_codes > (1u << width) : d.next_code != d.table_limit)
       break;
     unsigned codes[group_codes];
-    for (unsigned i = 0; i < group_codes; ++i) codes[i] = group_code<Width>(pos, i);
-    pos += Width;
+    read_group(width, pos, codes);
+    pos += width;
     s.codes_in_group = group_codes;
 
     unsigned i = 0;
@@ -223,6 +240,8 @@ const std::uint8_t* decode_groups(Decoder& d, const std::uint8_t* pos,
       if (s.clear_pending) return pos;
       i = 1;
     }
+    // Unrolled whole: the loop test and the walk through codes go away.
+#pragma GCC unroll 8
     for (; i < group_codes; ++i) {
       const unsigned code = codes[i];
       if (code >= d.next_code || code == clear_code) [[unlikely]] {
@@ -236,23 +255,11 @@ const std::uint8_t* decode_groups(Decoder& d, const std::uint8_t* pos,
   return pos;
 }
 
-template <unsigned Width>
-const std::uint8_t* decode_groups_of(Decoder& d, const std::uint8_t* pos,
-                                     const std::uint8_t* end) {
-  if (d.next_code == d.table_limit) return decode_groups<Width, false>(d, pos, end);
-  return decode_groups<Width, true>(d, pos, end);
-}
-
-const std::uint8_t* decode_groups_at_width(Decoder& d, const std::uint8_t* pos,
-                                           const std::uint8_t* end) {
-  switch (state.lzw.width) {
-    case 9: return decode_groups_of<9>(d, pos, end);
-    case 10: return decode_groups_of<10>(d, pos, end);
-    case 11: return decode_groups_of<11>(d, pos, end);
-    case 12: return decode_groups_of<12>(d, pos, end);
-    case 13: return decode_groups_of<13>(d, pos, end);
-    default: return pos;
-  }
+const std::uint8_t* decode_groups(Decoder& d, const std::uint8_t* pos,
+                                  const std::uint8_t* end) {
+  const unsigned width = state.lzw.width;
+  if (d.next_code == d.table_limit) return decode_groups<false>(d, width, pos, end);
+  return decode_groups<true>(d, width, pos, end);
 }
 
 // The checks made before every code: passing over the rest of the group and
@@ -373,7 +380,7 @@ void lzw_process() {
       s.resume = LzwResume::in_code;
     }
     if (s.codes_in_group == 0 && s.bit_count == 0) {
-      const std::uint8_t* after = decode_groups_at_width(d, pos, end);
+      const std::uint8_t* after = decode_groups(d, pos, end);
       if (after != pos) {
         pos = after;
         s.resume = LzwResume::next_code;

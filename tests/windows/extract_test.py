@@ -168,6 +168,8 @@ class CommandLineTest(ExtractTestCase):
             ("ARCH.vok", "ARCH OUT\\DEEP", "OUT/DEEP", "OUT\\DEEP\\A.TXT"),
             ("ARCH.vok", "ARCH", "", "A.TXT"),
             ("ARCH.BIN", "ARCH.BIN OUT", "OUT", "OUT\\A.TXT"),
+            # a name ending in '.' gets no extension; the system drops the dot
+            ("ARCH", "ARCH. OUT", "OUT", "OUT\\A.TXT"),
             ("DIR.X/ARCH.vok", "DIR.X\\ARCH OUT", "OUT", "OUT\\A.TXT"),
             ("DIR.X/ARCH.vok", "DIR.X\\ARCH", "", "A.TXT"),
             ("ARCH.vok", "ARCH /q -O OUT", "OUT", None),

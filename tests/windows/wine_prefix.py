@@ -9,12 +9,12 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 from wine_run import setting
 
 wineserver = shutil.which("wineserver") or os.path.join(
     os.path.dirname(setting("WINE")), "wineserver")
-
 
 
 def server(option):
@@ -33,9 +33,13 @@ os.makedirs(os.path.dirname(prefix), exist_ok=True)
 # The server stays up to two minutes after its last program ends, in case
 # the stopping step never runs.
 server("-p120")
-completed = subprocess.run([setting("WINE"), "wineboot", "--init"],
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.PIPE, timeout=280)
-if completed.returncode != 0 or not os.path.isdir(os.path.join(prefix, "drive_c")):
-    sys.stderr.write(completed.stderr.decode("latin-1", "replace"))
-    sys.exit(f"wine could not set up {prefix}")
+# Wine's background programs inherit standard error and live as long as the
+# server, so it goes to a file rather than a pipe.
+with tempfile.TemporaryFile() as errors:
+    completed = subprocess.run([setting("WINE"), "wineboot", "--init"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=errors, timeout=280)
+    if completed.returncode != 0 or not os.path.isdir(os.path.join(prefix, "drive_c")):
+        errors.seek(0)
+        sys.stderr.write(errors.read().decode("latin-1", "replace"))
+        sys.exit(f"wine could not set up {prefix}")

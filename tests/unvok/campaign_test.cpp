@@ -1,0 +1,274 @@
+// The damage campaign: a sample archive holding every method, a directory,
+// information and passed-over entries, cut at every byte position and with
+// single bytes changed at every position. Each run ends with exit 0 or 1 and
+// the message its damage calls for, never a crash, a hang or a name outside
+// the target; what lies before the damage is extracted exactly. Runs go
+// in-process over the in-memory services; every 97th also through the built
+// program, which must behave byte for byte alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "binary_run.h"
+#include "in_process.h"
+#include "support/fault_services.h"
+#include "support/lzw_encoder.h"
+#include "support/m10_encoder.h"
+#include "support/run_promises.h"
+
+namespace vok_test {
+namespace {
+
+// One entry of the sample and where it lies in the archive.
+struct Entry {
+  std::size_t begin;       // offset of its marker byte
+  std::size_t data_begin;  // offset of its data (begin + 2 for two-byte headers)
+  std::size_t end;         // offset just past its data
+  bool long_header;        // the 29-byte header (all but the directory end and end marker)
+  std::string output;      // output name under OUT/ of a file entry, else empty
+  Bytes original;          // the file's contents
+};
+
+struct Sample {
+  Bytes archive;
+  std::vector<Entry> entries;
+};
+
+Bytes prose(std::size_t size) {
+  const std::string words = "the stage pipeline hands each load on to the decoder; ";
+  std::string t;
+  for (int line = 0; t.size() < size; ++line) t += std::to_string(line) + " " + words + "\r\n";
+  return to_bytes(t.substr(0, size));
+}
+
+Bytes with_width_byte(unsigned width, const Bytes& codes) {
+  Bytes b(codes.size() + 1);
+  b[0] = static_cast<std::uint8_t>(width);
+  std::copy(codes.begin(), codes.end(), b.begin() + 1);
+  return b;
+}
+
+Sample make_sample() {
+  Sample s;
+  ArchiveBuilder b;
+  auto add = [&](std::string output, Bytes original, bool long_header, auto&& write) {
+    const std::size_t begin = b.size();
+    write();
+    const std::size_t data_begin = begin + (long_header ? 29 : 2);
+    s.entries.push_back({begin, data_begin, b.size(), long_header, std::move(output),
+                         std::move(original)});
+  };
+  const Bytes a = prose(300), r = runs(700), c = prose(900), d = noise(200), e = prose(1200);
+  const Bytes f = to_bytes("inside the folder\r\n"), g = runs(150, 3);
+  add("", {}, true, [&] { b.info(20, "campaign sample"); });
+  add("A.TXT", a, true, [&] { b.stored("A.TXT", a); });
+  add("B.BIN", r, true, [&] { b.packed("B.BIN", r); });
+  add("C.LZW", c, true, [&] {
+    b.file("C.LZW", 8, with_width_byte(11, lzw_encode(rle_encode(c), {11})), crc16(c));
+  });
+  add("D.LZW", d, true, [&] { b.file("D.LZW", 9, lzw_encode(d), crc16(d)); });
+  add("E.M10", e, true, [&] {
+    b.file("E.M10", 10, m10test::encode_method10(rle_encode(e)), crc16(e));
+  });
+  add("", {}, true, [&] { b.skip(25, noise(40, 9)); });
+  add("", {}, true, [&] { b.directory("SUB"); });
+  add("", {}, true, [&] { b.info(21, "the file inside"); });
+  add("SUB/F.TXT", f, true, [&] { b.stored("F.TXT", f); });
+  add("", {}, false, [&] { b.end_directory(); });
+  add("G.BIN", g, true, [&] { b.packed("G.BIN", g); });
+  add("", {}, false, [&] { b.end(); });
+  s.archive = b.bytes();
+  return s;
+}
+
+const Sample& sample() {
+  static const Sample s = make_sample();
+  return s;
+}
+
+struct Outcome {
+  int code = -1;
+  std::string console;
+  std::map<std::string, Bytes> files;  // under OUT/, without the prefix
+  std::string broken;
+};
+
+Outcome run_in_process(const Bytes& archive, const std::vector<std::size_t>& loads = {}) {
+  MemoryServices sys;
+  sys.set_arguments({"unvok", "A.VOK", "OUT"});
+  sys.add_file("A.VOK", archive);
+  sys.add_directory("OUT");
+  sys.set_target("OUT/");
+  FaultServices faults(sys);
+  faults.set_load_sizes(loads);
+  Outcome o;
+  o.code = run_extractor_over(faults);
+  o.console = sys.console();
+  for (const auto& [name, file] : sys.files()) {
+    if (name.rfind("OUT/", 0) == 0) o.files[name.substr(4)] = file.bytes;
+  }
+  o.broken = broken_promise(sys, o.code);
+  return o;
+}
+
+// The built program on the same archive must show, write and end alike, and
+// leave nothing beside the archive and OUT/.
+void expect_binary_alike(const Bytes& archive, const Outcome& expected) {
+  BinaryRun t;
+  t.write("A.VOK", archive);
+  t.make_folder("OUT");
+  const ProcessResult r = t.run({"A.VOK", "OUT"});
+  EXPECT_EQ(r.exit_code, expected.code);
+  EXPECT_EQ(r.output, expected.console);
+  std::vector<std::string> listing = {"A.VOK", "OUT"};
+  for (const auto& [name, bytes] : expected.files) {
+    if (name == "SUB/F.TXT") listing.push_back("OUT/SUB");
+    listing.push_back("OUT/" + name);
+    EXPECT_EQ(t.read("OUT/" + name), bytes) << name;
+  }
+  if (expected.files.count("SUB/F.TXT") == 0 && t.exists("OUT/SUB")) listing.push_back("OUT/SUB");
+  std::sort(listing.begin(), listing.end());
+  EXPECT_EQ(t.listing(), listing);
+}
+
+// Every file entry that ends at or before offset limit was extracted exactly.
+void expect_extracted_before(const Outcome& o, std::size_t limit) {
+  for (const Entry& e : sample().entries) {
+    if (e.output.empty() || e.end > limit) continue;
+    const auto it = o.files.find(e.output);
+    ASSERT_NE(it, o.files.end()) << e.output;
+    EXPECT_EQ(it->second, e.original) << e.output;
+  }
+}
+
+bool ends_with_text(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+struct Tally {
+  int tried = 0;
+  int exit0 = 0;
+  int exit1 = 0;
+  int broken = 0;
+  int through_binary = 0;
+
+  void count(const Outcome& o) {
+    ++tried;
+    exit0 += o.code == 0;
+    exit1 += o.code == 1;
+    broken += !o.broken.empty();
+  }
+  void print(const char* what) const {
+    std::printf("[ campaign ] %s: %d archives, exit 0: %d, exit 1: %d, other: %d, "
+                "broken promises: %d, %d also through the program\n",
+                what, tried, exit0, exit1, tried - exit0 - exit1, broken, through_binary);
+  }
+};
+
+TEST(Campaign, SampleExtractsCompletely) {
+  const Outcome o = run_in_process(sample().archive);
+  EXPECT_EQ(o.code, 0) << o.console;
+  EXPECT_EQ(o.broken, "");
+  expect_extracted_before(o, sample().archive.size());
+  expect_binary_alike(sample().archive, o);
+}
+
+// A cut inside a 29-byte header, or right at its end (the reader then finds
+// no more than the header's own 27 bytes after re-reading), is a damaged
+// archive; a cut at an entry boundary or after a marker ends with the hint
+// alone; a cut in a file's data finishes the file with what was read and
+// fails its CRC, unless what was lost could not change the file; a cut in the
+// data of an entry that is passed over ends with the hint alone.
+TEST(Campaign, ArchiveCutAtEveryPosition) {
+  const Sample& s = sample();
+  Tally tally;
+  for (std::size_t cut = 0; cut < s.archive.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const Bytes archive(s.archive.begin(), s.archive.begin() + static_cast<std::ptrdiff_t>(cut));
+    const Outcome o = run_in_process(archive);
+    tally.count(o);
+    EXPECT_EQ(o.broken, "") << o.console;
+    EXPECT_EQ(o.code, 1);
+    expect_extracted_before(o, cut);
+
+    const Entry* at = nullptr;
+    bool in_header = false;
+    for (const Entry& e : s.entries) {
+      if (e.long_header && cut >= e.begin + 2 && cut <= e.data_begin) in_header = true;
+      if (cut >= e.begin && cut < e.end) at = &e;
+    }
+    ASSERT_NE(at, nullptr);
+    for (const Entry& e : s.entries) {
+      if (!e.output.empty() && e.begin > cut) {
+        EXPECT_EQ(o.files.count(e.output), 0u) << e.output;
+      }
+    }
+    if (in_header) {
+      EXPECT_TRUE(ends_with_text(o.console, damaged_text + hint_text)) << o.console;
+    } else if (cut < at->data_begin || at->output.empty()) {
+      EXPECT_TRUE(ends_with_text(o.console, hint_text)) << o.console;
+      EXPECT_EQ(o.console.find(damaged_text), std::string::npos) << o.console;
+      EXPECT_EQ(o.console.find(crc_text), std::string::npos) << o.console;
+    } else {
+      const auto file = o.files.find(at->output);
+      ASSERT_NE(file, o.files.end());
+      if (ends_with_text(o.console, crc_text)) {
+        EXPECT_NE(file->second, at->original);
+      } else {
+        EXPECT_EQ(file->second, at->original);
+        EXPECT_TRUE(ends_with_text(o.console, hint_text)) << o.console;
+      }
+    }
+    // Read in odd loads the cut archive gives the very same run.
+    const Outcome odd = run_in_process(archive, {97, 31, 1000});
+    EXPECT_EQ(odd.code, o.code);
+    EXPECT_EQ(odd.console, o.console);
+    EXPECT_EQ(odd.files, o.files);
+    if (cut % 97 == 0) {
+      expect_binary_alike(archive, o);
+      ++tally.through_binary;
+    }
+  }
+  tally.print("cut at every position");
+  EXPECT_EQ(tally.broken, 0);
+}
+
+// One byte changed, at every position and in three ways (lowest bit, highest
+// bit, all bits): the run may succeed only with every file exact, and every
+// file that lies wholly before the change is extracted exactly.
+TEST(Campaign, SingleByteChangedAtEveryPosition) {
+  const Sample& s = sample();
+  Tally tally;
+  for (std::size_t at = 0; at < s.archive.size(); ++at) {
+    for (std::uint8_t mask : {0x01, 0x80, 0xFF}) {
+      SCOPED_TRACE("byte " + std::to_string(at) + " xor " + std::to_string(mask));
+      Bytes archive = s.archive;
+      archive[at] ^= mask;
+      const Outcome o = run_in_process(archive);
+      tally.count(o);
+      EXPECT_EQ(o.broken, "") << o.console;
+      expect_extracted_before(o, at);
+      if (o.code == 0) {
+        for (const auto& [name, bytes] : o.files) {
+          bool known = false;
+          for (const Entry& e : s.entries) known = known || (!e.output.empty() && bytes == e.original);
+          EXPECT_TRUE(known) << name << " was written with contents of no entry";
+        }
+      }
+      if ((at * 3 + mask) % 97 == 0) {
+        expect_binary_alike(archive, o);
+        ++tally.through_binary;
+      }
+    }
+  }
+  tally.print("single byte changed");
+  EXPECT_EQ(tally.broken, 0);
+}
+
+}  // namespace
+}  // namespace vok_test

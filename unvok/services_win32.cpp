@@ -17,7 +17,7 @@
 namespace unvok {
 namespace {
 
-// Code-page 1252 upper case for the ASCII letters; everything else unchanged.
+// The upper case of an ASCII letter; every other byte unchanged.
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
 
 bool same_letters(const char* a, std::size_t length, const char* word) {

@@ -45,6 +45,12 @@ Bytes prose(std::size_t size) {
   return to_bytes(t.substr(0, size));
 }
 
+Bytes led_runs(std::size_t size, std::uint32_t seed) {
+  Bytes b = runs(size, seed);
+  b.insert(b.begin(), 'R');
+  return b;
+}
+
 Bytes with_width_byte(unsigned width, const Bytes& codes) {
   Bytes b(codes.size() + 1);
   b[0] = static_cast<std::uint8_t>(width);
@@ -62,8 +68,11 @@ Sample make_sample() {
     s.entries.push_back({begin, data_begin, b.size(), long_header, std::move(output),
                          std::move(original)});
   };
-  const Bytes a = prose(300), r = runs(700), c = prose(900), d = noise(200), e = prose(1200);
-  const Bytes f = to_bytes("inside the folder\r\n"), g = runs(150, 3);
+  // No file begins with a zero byte: the CRC starts at 0 and so cannot see
+  // how many zero bytes lead a file, and the campaign expects every change to
+  // a file to be caught.
+  const Bytes a = prose(300), r = led_runs(700, 7), c = prose(900), d = noise(200);
+  const Bytes e = prose(1200), f = to_bytes("inside the folder\r\n"), g = led_runs(150, 3);
   add("", {}, true, [&] { b.info(20, "campaign sample"); });
   add("A.TXT", a, true, [&] { b.stored("A.TXT", a); });
   add("B.BIN", r, true, [&] { b.packed("B.BIN", r); });
@@ -224,8 +233,9 @@ TEST(Campaign, ArchiveCutAtEveryPosition) {
         EXPECT_TRUE(ends_with_text(o.console, hint_text)) << o.console;
       }
     }
-    // Read in odd loads the cut archive gives the very same run.
-    const Outcome odd = run_in_process(archive, {97, 31, 1000});
+    // Read in odd loads the cut archive gives the very same run. (Each load
+    // holds a whole information entry, as the reader needs to show it.)
+    const Outcome odd = run_in_process(archive, {97, 61, 1000});
     EXPECT_EQ(odd.code, o.code);
     EXPECT_EQ(odd.console, o.console);
     EXPECT_EQ(odd.files, o.files);
@@ -268,6 +278,25 @@ TEST(Campaign, SingleByteChangedAtEveryPosition) {
   }
   tally.print("single byte changed");
   EXPECT_EQ(tally.broken, 0);
+}
+
+// Found by the campaign: a method-10 entry whose data ends exactly where the
+// archive ends (the end marker lost) kept its last bytes back for a refill
+// that found nothing, so a file whose data was all there failed its CRC.
+TEST(Campaign, Method10DataEndingWithTheArchiveWasCutShort) {
+  const Bytes original = prose(1200);
+  const Bytes stream = m10test::encode_method10(rle_encode(original));
+  for (std::size_t lead : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE("data cut " + std::to_string(lead) + " bytes short of the buffer end");
+    ArchiveBuilder b;
+    b.file("E.M10", 10, stream, crc16(original));
+    // Loads that end exactly with the entry's data, or just before it.
+    const std::size_t header_and_data = b.size();
+    const Outcome o = run_in_process(b.bytes(), {header_and_data - lead, lead + 1});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.files.at("E.M10"), original);
+    EXPECT_EQ(o.console, banner + extracting + "OUT/E.M10" + hint_text);
+  }
 }
 
 }  // namespace

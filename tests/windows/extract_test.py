@@ -8,6 +8,7 @@ import filecmp
 import os
 import shutil
 import struct
+import subprocess
 import time
 import unittest
 
@@ -408,6 +409,15 @@ class SelfExtractTest(ExtractTestCase):
         self.assert_dated("TOP.TXT", dos_date(2009, 6, 30), dos_time(23, 59, 58))
         self.assertIn(extracting("SUB\\IN.TXT"), result.text)
 
+    def test_archive_is_read_from_the_program_wherever_it_lies(self):
+        program = self.self_extractor()
+        os.makedirs(self.path("BIN"))
+        shutil.move(program, self.path("BIN", "SETUP.EXE"))
+        result = wine_run.run(self.path("BIN", "SETUP.EXE"), cwd=self.path("OUT"))
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.files_below("OUT"), {"SUB", "SUB/IN.TXT", "TOP.TXT"})
+        self.assertEqual(self.read("OUT/TOP.TXT"), b"at the top")
+
     def test_first_word_is_the_target_path(self):
         result = self.unvok("OUT", program=self.self_extractor())
         self.assertEqual(result.code, 0, result)
@@ -421,6 +431,64 @@ class SelfExtractTest(ExtractTestCase):
         self.assertEqual(result.code, 0, result)
         self.assertEqual(result.text, "")
         self.assertEqual(self.read("TOP.TXT"), b"at the top")
+
+
+class SameAsPosixBuildTest(ExtractTestCase):
+    """Both builds of the extractor give the same files, contents and dates
+    from the same archives (needs the POSIX build, given as UNVOK_POSIX)."""
+
+    def setUp(self):
+        super().setUp()
+        self.posix = os.environ.get("UNVOK_POSIX", "")
+        if not os.path.isfile(self.posix):
+            self.skipTest("no POSIX build of unvok to compare with")
+
+    def tree(self, folder):
+        """path -> (contents, modification time) below a folder; None for a directory."""
+        found = {}
+        for name in self.files_below(folder):
+            full = self.path(folder, *name.split("/"))
+            if os.path.isdir(full):
+                found[name] = None
+            else:
+                with open(full, "rb") as f:
+                    found[name] = (f.read(), os.stat(full).st_mtime)
+        return found
+
+    def test_same_files_contents_and_dates(self):
+        crafted = (Archive()
+                   .info(20, "Both builds")
+                   .stored("SUMMER.TXT", b"summer", dos_date(2015, 8, 1), dos_time(2, 30, 0))
+                   .directory("A").directory("B")
+                   .stored("DEEP.TXT", b"deep", dos_date(1999, 12, 31), dos_time(23, 59, 58))
+                   .end_directory().end_directory()
+                   .stored("BADDATE.TXT", b"no valid date", dos_date(2010, 2, 30), 0)
+                   .end().bytes())
+        self.write("CRAFTED.VOK", crafted)
+        shutil.copy(os.path.join(FIXTURES, "every-method.vok"), self.path("EVERY.VOK"))
+        shutil.copy(os.path.join(FIXTURES, "garbled.vok"), self.path("GARBLED.VOK"))
+        for archive, password in (("CRAFTED.VOK", ""), ("EVERY.VOK", ""),
+                                  ("GARBLED.VOK", "Secret")):
+            with self.subTest(archive=archive):
+                os.makedirs(self.path("P", archive))
+                os.makedirs(self.path("W", archive))
+                posix = subprocess.run(
+                    [self.posix, archive, "P/" + archive] + (["-g" + password] if password else []),
+                    cwd=self.folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+                windows = self.unvok(f"{archive} W\\{archive}"
+                                     + (f" /g{password}" if password else ""))
+                self.assertEqual(posix.returncode, 0)
+                self.assertEqual(windows.code, 0, windows)
+                posix_tree = self.tree("P/" + archive)
+                windows_tree = self.tree("W/" + archive)
+                # The file without a valid date keeps the time of its writing.
+                for tree in (posix_tree, windows_tree):
+                    if "BADDATE.TXT" in tree:
+                        contents, mtime = tree["BADDATE.TXT"]
+                        self.assertLess(abs(mtime - time.time()), 600)
+                        tree["BADDATE.TXT"] = contents
+                self.assertEqual(windows_tree, posix_tree)
+                self.assertGreater(len(posix_tree), 3)
 
 
 if __name__ == "__main__":

@@ -5,30 +5,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "digitize.h"
 #include "platform/camera.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/scene.h"
-
-namespace {
-std::uint64_t allocations = 0;
-}
-
-// Out of line, so that the compiler does not pair the malloc and free
-// inside them with the new and delete expressions of their callers.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -79,11 +64,11 @@ int main() {
     for (int i = 0; i < s.repeats; ++i) {
       INITIALIZEDIGITIZER(&req);
       const std::uint64_t virtual_start = clock.now_ns();
-      const std::uint64_t allocs_before = allocations;
+      const std::uint64_t allocs_before = bench::allocations;
       const auto start = std::chrono::steady_clock::now();
       const std::uint16_t result = GETPICTURE();
       const auto end = std::chrono::steady_clock::now();
-      allocs += allocations - allocs_before;
+      allocs += bench::allocations - allocs_before;
       if (result != 255) {
         std::fprintf(stderr, "%s: capture failed (%u)\n", s.name, result);
         return 1;

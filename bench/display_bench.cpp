@@ -7,29 +7,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "alloc_count.h"
 #include "platform/frame.h"
 #include "platform/graphics.h"
 #include "platform/presenter_term.h"
 #include "platform/video_machine.h"
 #include "vga.h"
 #include "vgagraph.h"
-
-namespace {
-std::uint64_t allocations = 0;
-}
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -42,11 +30,11 @@ double ms_since(bench_clock::time_point start) {
 // Runs `body` `repeats` times; prints the mean time and the allocations.
 template <typename Body>
 bool measure(const char* name, int repeats, long pixels, Body body) {
-  const std::uint64_t before = allocations;
+  const std::uint64_t before = bench::allocations;
   const auto start = bench_clock::now();
   for (int i = 0; i < repeats; ++i) body(i);
   const double ms = ms_since(start) / repeats;
-  const std::uint64_t allocs = allocations - before;
+  const std::uint64_t allocs = bench::allocations - before;
   std::printf("%-34s %10.3f %12.1f %8llu\n", name, ms, pixels > 0 ? pixels / ms / 1000.0 : 0.0,
               static_cast<unsigned long long>(allocs));
   return allocs == 0;

@@ -7,26 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "alloc_count.h"
 #include "pcx.h"
 #include "platform/console.h"
-
-namespace {
-std::uint64_t allocations = 0;
-}
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -81,7 +69,7 @@ void time_reads(const char* what, const std::vector<std::uint8_t>& bytes, int ro
   if (READPCXFILETOBUF(path.c_str(), &warm) != 0) std::exit(2);
   console::release(warm);
 
-  const std::uint64_t before = allocations;
+  const std::uint64_t before = bench::allocations;
   const auto start = bench_clock::now();
   for (int i = 0; i < rounds; ++i) {
     std::uint8_t* image = nullptr;
@@ -92,8 +80,8 @@ void time_reads(const char* what, const std::vector<std::uint8_t>& bytes, int ro
   std::remove(path.c_str());
   std::printf("%-28s %8zu bytes  %7.3f ms per file  %7.1f MB/s of code  %llu allocations\n", what,
               bytes.size(), ms / rounds, bytes.size() * rounds / (ms * 1000.0),
-              static_cast<unsigned long long>(allocations - before));
-  if (allocations != before) std::exit(1);
+              static_cast<unsigned long long>(bench::allocations - before));
+  if (bench::allocations != before) std::exit(1);
 }
 
 }  // namespace

@@ -8,29 +8,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "alloc_count.h"
 #include "pcx.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "vga.h"
 #include "vgagraph.h"
-
-namespace {
-std::uint64_t allocations = 0;
-}
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -46,15 +34,15 @@ long file_size(const std::string& path) {
 template <typename Write>
 void time_writes(const char* what, const std::string& path, int rounds, Write write) {
   write();   // warm up: the machine's services start on first use
-  const std::uint64_t before = allocations;
+  const std::uint64_t before = bench::allocations;
   const auto start = bench_clock::now();
   for (int i = 0; i < rounds; ++i) write();
   const double ms = std::chrono::duration<double, std::milli>(bench_clock::now() - start).count();
   const long bytes = file_size(path);
   std::printf("%-34s %8ld bytes  %7.3f ms per file  %7.1f MB/s written  %llu allocations\n", what,
               bytes, ms / rounds, static_cast<double>(bytes) * rounds / (ms * 1000.0),
-              static_cast<unsigned long long>(allocations - before));
-  if (allocations != before) std::exit(1);
+              static_cast<unsigned long long>(bench::allocations - before));
+  if (bench::allocations != before) std::exit(1);
 }
 
 }  // namespace

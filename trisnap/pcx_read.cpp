@@ -65,6 +65,20 @@ int PLANARMODE(std::uint16_t HEIGHT) {
   }
 }
 
+// Sets IMAGEWIDTH and IMAGEHEIGHT from the header: 320 x 200 for one byte a
+// pixel, else 640 wide and as high as Y2 says. False for a 640-wide picture
+// whose Y2 names no screen mode's height.
+bool SETIMAGESIZE() {
+  if (ONEBYTEPERPIXEL()) {
+    IMAGEWIDTH = 320;
+    IMAGEHEIGHT = 200;
+    return true;
+  }
+  IMAGEWIDTH = 640;
+  IMAGEHEIGHT = PLANARHEIGHT();
+  return IMAGEHEIGHT != 0;
+}
+
 // For each plane byte, its eight pixels as eight bytes of 0 or 1 in memory
 // order on this little-endian host (bit 7, the leftmost pixel, first), so
 // that one plane byte adds its bit to eight colour numbers with one shift and
@@ -264,17 +278,10 @@ std::int16_t READPCXFILETOBUF(const char* FILENAME, std::uint8_t** BUFFERPTR) {
     return PCX_ORIGIN;
   }
 
-  if (ONEBYTEPERPIXEL()) {
-    IMAGEWIDTH = 320;
-    IMAGEHEIGHT = 200;
-  } else {
-    IMAGEWIDTH = 640;
-    IMAGEHEIGHT = PLANARHEIGHT();
-    if (IMAGEHEIGHT == 0) {
-      std::printf("Error Scanline corrupt in PCX file\n");
-      CLOSEPCXFILE();
-      return PCX_CORRUPT;
-    }
+  if (!SETIMAGESIZE()) {
+    std::printf("Error Scanline corrupt in PCX file\n");
+    CLOSEPCXFILE();
+    return PCX_CORRUPT;
   }
 
   auto* BUFFER = static_cast<std::uint8_t*>(
@@ -339,17 +346,13 @@ void DISPLAYPCXFILE(const char* FILENAME, std::int16_t VERBOSE) {
 
   INITGRAPHICS();
 
-  if (ONEBYTEPERPIXEL()) {
+  if (!SETIMAGESIZE()) {
+    std::printf("Scanline corrupt in PCX file\n");
+    console::exit_program(PCX_CORRUPT);
+  }
+  if (IMAGEWIDTH == 320) {
     SET256COLORMODE();
-    IMAGEWIDTH = 320;
-    IMAGEHEIGHT = 200;
   } else {
-    IMAGEWIDTH = 640;
-    IMAGEHEIGHT = PLANARHEIGHT();
-    if (IMAGEHEIGHT == 0) {
-      std::printf("Scanline corrupt in PCX file\n");
-      console::exit_program(PCX_CORRUPT);
-    }
     setgraphmode(PLANARMODE(IMAGEHEIGHT));
   }
 

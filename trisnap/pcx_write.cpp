@@ -67,9 +67,17 @@ void REPORT(const char* MESSAGE) {
   std::fputs(MESSAGE, stdout);
 }
 
-// Writes COLOR256PALETTE as one 769-byte block; 1 when it was written.
+// The stream keeps the last bytes written in its buffer; whether they reach
+// the file is known only once it is flushed. True when everything written so
+// far is in the file.
+bool PCXFILEFLUSHED() { return std::fflush(PCXFILE) == 0; }
+
+// Writes COLOR256PALETTE as one 769-byte block; 1 when it is in the file.
 std::int16_t WRITECOLOR256PALETTE() {
-  return std::fwrite(&COLOR256PALETTE, sizeof COLOR256PALETTE, 1, PCXFILE) == 1 ? 1 : 0;
+  return std::fwrite(&COLOR256PALETTE, sizeof COLOR256PALETTE, 1, PCXFILE) == 1 &&
+                 PCXFILEFLUSHED()
+             ? 1
+             : 0;
 }
 
 }  // namespace
@@ -159,6 +167,11 @@ void WRITEPCXFILE(const char* FILENAME, std::uint16_t BITSPERPIXEL, std::uint16_
       console::exit_program(PCX_SCANLINEWRITE);
     }
   }
+  if (!PCXFILEFLUSHED()) {
+    REPORT("Error writing a compressed scan line\n");
+    CLOSEPCXFILE();
+    console::exit_program(PCX_SCANLINEWRITE);
+  }
 
   if (IMAGEWIDTH == 320) {
     COLOR256PALETTE.EXTENDEDPALETTE = PALETTEMARKER;
@@ -203,6 +216,11 @@ std::int16_t WRITEPCXFILEFROMBUF(const char* FILENAME, std::uint8_t* IMAGEMEMORY
       CLOSEPCXFILE();
       return PCX_SCANLINEWRITE;
     }
+  }
+  if (!PCXFILEFLUSHED()) {
+    REPORT("Error writing a compressed scan line\n");
+    CLOSEPCXFILE();
+    return PCX_SCANLINEWRITE;
   }
 
   if (IMAGEWIDTH == 320) {

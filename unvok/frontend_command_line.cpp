@@ -26,7 +26,10 @@ char* pool_take(std::size_t size) {
 
 // The next raw word of the command line and its length, or false when none is
 // left. Per-argument lines take each argument whole; a split argument string
-// yields words separated by spaces and ends at a NUL or carriage return.
+// yields words separated by spaces and ends at a NUL or carriage return. The
+// line end is looked for before the spaces are skipped, so spaces that still
+// stand before it (after the one that ended the previous word) make an empty
+// word.
 bool next_raw_word(const char*& word, std::size_t& length) {
   FrontEndState& f = state.front;
   Services& sys = *state.sys;
@@ -37,12 +40,8 @@ bool next_raw_word(const char*& word, std::size_t& length) {
     return true;
   }
   const char* at = f.cursor;
-  if (at == nullptr) return false;
+  if (at == nullptr || *at == 0 || *at == '\r') return false;
   while (*at == ' ') ++at;
-  if (*at == 0 || *at == '\r') {
-    f.cursor = at;
-    return false;
-  }
   word = at;
   while (*at != 0 && *at != ' ' && *at != '\r') ++at;
   length = static_cast<std::size_t>(at - word);

@@ -27,6 +27,8 @@ import tempfile
 
 from PIL import Image
 
+from run_helpers import Failures, program_argument
+
 GRAY16 = [0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63]
 GRAY64 = [0, 0, 0, 0, 0, 1, 1, 2, 3, 3, 4, 5, 6, 7, 8, 9,
           10, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23, 24, 25,
@@ -93,12 +95,9 @@ def first_difference(got, want, width):
 
 
 def main():
-    trisnap = os.path.abspath(sys.argv[1])
-    failures = []
-
-    def check(ok, what):
-        if not ok:
-            failures.append(what)
+    trisnap = program_argument()
+    failures = Failures()
+    check = failures.check
 
     with tempfile.TemporaryDirectory() as work:
         write_scene(os.path.join(work, "scene.pgm"))
@@ -155,10 +154,7 @@ def main():
                   "%s: ImageMagick and Pillow differ, %s" % (
                       kind, first_difference(magick_rgb, pillow_rgb, 3 * width)))
 
-    for f in failures:
-        print("FAIL:", f)
-    print("capture_pcx: %s" % ("ok" if not failures else "%d failures" % len(failures)))
-    return 1 if failures else 0
+    return failures.report("capture_pcx")
 
 
 if __name__ == "__main__":

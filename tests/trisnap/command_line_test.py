@@ -9,9 +9,13 @@ status and the files it leaves.
 
 import concurrent.futures
 import os
+import resource
+import signal
 import subprocess
 import sys
 import tempfile
+
+from run_helpers import Failures, program_argument
 
 TITLE = "Digitize and Display Gray Scale Images in Many Resolutions\n\n"
 INVALID_SWITCH = "Error - invalid cmd line switch encountered\n"
@@ -82,13 +86,13 @@ CASES = [
 ]
 
 
-def run(trisnap, work, args, env_extra):
+def run(trisnap, work, args, env_extra, preexec_fn=None):
     env = dict(os.environ, TRISNAP_DISPLAY="none", **env_extra)
     for name in ("TRISNAP_SCENE", "TRISNAP_SCREENDUMP", "TRISNAP_MEMORY", "TRISNAP_VGA"):
         if name not in env_extra:
             env.pop(name, None)
     return subprocess.run([trisnap] + args, cwd=work, env=env, input=b"ab",
-                          stdout=subprocess.PIPE, timeout=300)
+                          stdout=subprocess.PIPE, timeout=300, preexec_fn=preexec_fn)
 
 
 def listing(work):
@@ -124,8 +128,8 @@ def run_case(trisnap, case):
 
 
 def main():
-    trisnap = os.path.abspath(sys.argv[1])
-    failures = []
+    trisnap = program_argument()
+    failures = Failures()
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for found in pool.map(lambda case: run_case(trisnap, case), CASES):
             failures.extend(found)
@@ -145,6 +149,31 @@ def main():
             if size < size_floor:
                 failures.append("full disk: SCENE%s.PCX has only %d bytes" % (kind, size))
 
+    # A disk that refuses only the bytes the stream still holds at the end of
+    # the 320x200 file: the program ends there too, instead of going on with
+    # a cut file.
+    with tempfile.TemporaryDirectory() as work:
+        whole = run(trisnap, work, ["-o", "scene"], {})
+        lines_end = os.path.getsize(os.path.join(work, "SCENELR.PCX")) - 769
+        block = os.stat(work).st_blksize or 8192
+        for name in files("SCENE"):
+            os.remove(os.path.join(work, name))
+        limit = (lines_end - 1) // block * block
+
+        def cap():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        result = run(trisnap, work, ["-o", "scene"], {}, preexec_fn=cap)
+        text = result.stdout.decode()
+        if whole.returncode != 0 or limit == 0:
+            failures.append("tail refused: the unlimited run gave status %d, limit %d"
+                            % (whole.returncode, limit))
+        if text != saved("SCENE") + "Error writing a compressed scan line\n" or result.returncode != 248:
+            failures.append("tail refused: status %d, output %r" % (result.returncode, text))
+        if listing(work) != ["SCENELR.PCX"]:
+            failures.append("tail refused: files %s" % listing(work))
+
     # A file that cannot be created ends the program with -7.
     with tempfile.TemporaryDirectory() as work:
         result = run(trisnap, work, ["-o", "nodir/pic"], {})
@@ -152,10 +181,7 @@ def main():
         if text != saved("NODIR/") + "Could not open output PCX file\n" or result.returncode != 249:
             failures.append("no folder: status %d, output %r" % (result.returncode, text))
 
-    for f in failures:
-        print("FAIL:", f)
-    print("command_line: %s" % ("ok" if not failures else "%d failures" % len(failures)))
-    return 1 if failures else 0
+    return failures.report("command_line")
 
 
 if __name__ == "__main__":

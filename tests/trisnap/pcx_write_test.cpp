@@ -547,6 +547,92 @@ TEST(WriteBufferDeathTest, PaletteThatCannotBeWrittenIsMinusTwelve) {
   EXPECT_EQ(fs::file_size(file), size);
 }
 
+// The last bytes of a file sit in the stream's buffer until the end, so a
+// disk that refuses only them must still fail the write: the file-size limit
+// is put where everything before the stream's final buffer fits. Each child
+// exits with what the writer returned, negated (0 when the screen writer
+// came back).
+TEST(WriteDeathTest, BytesStillBufferedAtTheEndAreChecked) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool from_buffer;
+    bool blank;           // a blank picture: the whole file fits one buffer
+    bool keep_all_lines;  // the limit lets every scan line in and cuts the palette
+    int status;
+    const char* message;
+  } cases[] = {
+      {"screen 640x200, last lines", Kind::mid, false, false, false, 248,
+       "Error writing a compressed scan line\n"},
+      {"screen 320x200, last lines", Kind::low, false, false, false, 248,
+       "Error writing a compressed scan line\n"},
+      {"screen 320x200, palette", Kind::low, false, true, true, 0,
+       "Error writing extended palette structure\n"},
+      {"buffer 640x480, last lines", Kind::high, true, false, false, 8,
+       "Error writing a compressed scan line\n"},
+      {"buffer 320x200, palette", Kind::low, true, true, true, 12,
+       "Error writing extended palette structure\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint16_t width = c.kind == Kind::low ? 320 : 640;
+    const std::uint16_t height = c.kind == Kind::high ? 480 : 200;
+    const unsigned colors = width == 320 ? 256 : 16;
+    const auto write = [&](const fs::path& file) -> std::int16_t {
+      enter(c.kind);
+      if (c.from_buffer) {
+        describe(width, height);
+        std::uint8_t* image = new_buffer(width, height);
+        for (int y = 0; y < height && !c.blank; ++y) {
+          for (int x = 0; x < width; ++x) image[y * width + x] = static_cast<std::uint8_t>(pattern(x, y, colors));
+        }
+        return WRITEPCXFILEFROMBUF(file.c_str(), image);
+      }
+      for (int y = 0; y < height && !c.blank; ++y) {
+        for (int x = 0; x < width; ++x) {
+          if (width == 320) {
+            PUTPIXEL256(x, y, pattern(x, y, colors));
+          } else {
+            putpixel(x, y, static_cast<int>(pattern(x, y, colors)));
+          }
+        }
+      }
+      if (width == 320) {
+        WRITEPCXFILE(file.c_str(), 8, 320, 200, 1, 320);
+      } else {
+        WRITEPCXFILE(file.c_str(), 1, 640, height, 4, 80);
+      }
+      return 0;
+    };
+
+    TempDir dir;
+    struct stat st{};
+    ASSERT_EQ(stat(dir.path().c_str(), &st), 0);
+    const std::size_t block = st.st_blksize > 0 ? static_cast<std::size_t>(st.st_blksize) : BUFSIZ;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(write(dir / "WHOLE.PCX"), 0);
+    testing::internal::GetCapturedStdout();
+    const std::size_t whole = fs::file_size(dir / "WHOLE.PCX");
+    const std::size_t lines_end = width == 320 ? whole - 769 : whole;
+    const std::size_t limit = c.keep_all_lines ? lines_end : (lines_end - 1) / block * block;
+    ASSERT_LT(limit, whole);
+
+    const fs::path file = dir / "CUT.PCX";
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          signal(SIGXFSZ, SIG_IGN);
+          rlimit cap{};
+          cap.rlim_cur = cap.rlim_max = limit;
+          setrlimit(RLIMIT_FSIZE, &cap);
+          const std::int16_t result = write(file);
+          std::fflush(stdout);
+          _exit(-result);
+        },
+        testing::ExitedWithCode(c.status), c.message);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // File names and the screen writer's failures
 

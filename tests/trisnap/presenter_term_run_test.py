@@ -20,13 +20,18 @@ import struct
 import sys
 import termios
 
+from run_helpers import Failures, program_argument
+
 ENTER_ALTERNATE = b"\x1b[?1049h"
 LEAVE_ALTERNATE = b"\x1b[?1049l"
 SKIPPED = 77   # the exit status CTest counts as a skipped test
 
 
 def read_until(fd, out, done, timeout):
-    """Appends output to `out` until done(out) or nothing came for `timeout` s."""
+    """Appends output to `out` until done(out) or nothing came for `timeout` s.
+
+    True when done(out) holds or the terminal was closed (the program ended).
+    """
     while not done(out):
         ready, _, _ = select.select([fd], [], [], timeout)
         if not ready:
@@ -34,20 +39,17 @@ def read_until(fd, out, done, timeout):
         try:
             chunk = os.read(fd, 65536)
         except OSError:
-            return done(out)
+            return True
         if not chunk:
-            return done(out)
+            return True
         out += chunk
     return True
 
 
 def main():
-    trisnap = os.path.abspath(sys.argv[1])
-    failures = []
-
-    def check(ok, what):
-        if not ok:
-            failures.append(what)
+    trisnap = program_argument()
+    failures = Failures()
+    check = failures.check
 
     env = dict(os.environ, TRISNAP_DISPLAY="term")
     for name in ("TRISNAP_SCREENDUMP", "TRISNAP_SCENE", "DISPLAY", "WAYLAND_DISPLAY"):
@@ -64,13 +66,20 @@ def main():
     fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
 
     out = bytearray()
-    shown = read_until(master, out, lambda o: ENTER_ALTERNATE in o and o.count("\u2580".encode()) > 100, 30)
+    focus_shown = lambda o: ENTER_ALTERNATE in o and o.count("\u2580".encode()) > 100
+    shown = read_until(master, out, focus_shown, 30) and focus_shown(out)
     check(shown, "the focus window never appeared")
     os.write(master, b"x")
     # Captures and drawings run; the program then waits for the last key.
     read_until(master, out, lambda o: False, 2)
     os.write(master, b"y")
-    read_until(master, out, lambda o: False, 10)
+    # Read until the program closes the terminal, so that it never blocks on
+    # a full terminal; a program that does not end is stopped.
+    ended = read_until(master, out, lambda o: False, 120)
+    if not ended:
+        finished, status = os.waitpid(pid, os.WNOHANG)
+        if finished == 0:
+            os.kill(pid, 9)
     _, status = os.waitpid(pid, 0)
     check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "exit status %r" % status)
     modes = termios.tcgetattr(master)[3]
@@ -92,9 +101,7 @@ def main():
     check(b"x" not in drawn and b"y" not in drawn, "keys are not echoed")
     check(modes & termios.ICANON and modes & termios.ECHO, "line input and echo restored")
 
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

@@ -18,6 +18,8 @@ import tempfile
 
 from PIL import Image
 
+from run_helpers import Failures, program_argument
+
 
 def widen(component_times_4):
     v = component_times_4 >> 2
@@ -25,12 +27,9 @@ def widen(component_times_4):
 
 
 def main():
-    trisnap = os.path.abspath(sys.argv[1])
-    failures = []
-
-    def check(ok, what):
-        if not ok:
-            failures.append(what)
+    trisnap = program_argument()
+    failures = Failures()
+    check = failures.check
 
     with tempfile.TemporaryDirectory() as work:
         dumps = os.path.join(work, "dumps")   # made by the run
@@ -67,9 +66,7 @@ def main():
                 failures.append("%d: pixels differ from %s at byte %d" % (number, pictures[number], first))
             check(max(got) == 255 and min(got) == 0, "%d: the scene spans black to white" % number)
 
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

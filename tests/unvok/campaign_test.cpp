@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct Entry {
 };
 
 struct Sample {
+  std::string password;  // the files' data is garbled with it (empty: not garbled)
   Bytes archive;
   std::vector<Entry> entries;
 };
@@ -58,15 +60,17 @@ Bytes with_width_byte(unsigned width, const Bytes& codes) {
   return b;
 }
 
-Sample make_sample() {
+Sample make_sample(std::string password) {
   Sample s;
+  s.password = password;
   ArchiveBuilder b;
+  b.garble(password);
   auto add = [&](std::string output, Bytes original, bool long_header, auto&& write) {
     const std::size_t begin = b.size();
     write();
     const std::size_t data_begin = begin + (long_header ? 29 : 2);
-    s.entries.push_back({begin, data_begin, b.size(), long_header, std::move(output),
-                         std::move(original)});
+    s.entries.push_back(
+        {begin, data_begin, b.size(), long_header, std::move(output), std::move(original)});
   };
   // No file begins with a zero byte: the CRC starts at 0 and so cannot see
   // how many zero bytes lead a file, and the campaign expects every change to
@@ -76,13 +80,11 @@ Sample make_sample() {
   add("", {}, true, [&] { b.info(20, "campaign sample"); });
   add("A.TXT", a, true, [&] { b.stored("A.TXT", a); });
   add("B.BIN", r, true, [&] { b.packed("B.BIN", r); });
-  add("C.LZW", c, true, [&] {
-    b.file("C.LZW", 8, with_width_byte(11, lzw_encode(rle_encode(c), {11})), crc16(c));
-  });
+  add("C.LZW", c, true,
+      [&] { b.file("C.LZW", 8, with_width_byte(11, lzw_encode(rle_encode(c), {11})), crc16(c)); });
   add("D.LZW", d, true, [&] { b.file("D.LZW", 9, lzw_encode(d), crc16(d)); });
-  add("E.M10", e, true, [&] {
-    b.file("E.M10", 10, m10test::encode_method10(rle_encode(e)), crc16(e));
-  });
+  add("E.M10", e, true,
+      [&] { b.file("E.M10", 10, m10test::encode_method10(rle_encode(e)), crc16(e)); });
   add("", {}, true, [&] { b.skip(25, noise(40, 9)); });
   add("", {}, true, [&] { b.directory("SUB"); });
   add("", {}, true, [&] { b.info(21, "the file inside"); });
@@ -94,8 +96,9 @@ Sample make_sample() {
   return s;
 }
 
-const Sample& sample() {
-  static const Sample s = make_sample();
+// The sample as it is, and with its files garbled with a password.
+const std::vector<Sample>& samples() {
+  static const std::vector<Sample> s = {make_sample(""), make_sample("Key")};
   return s;
 }
 
@@ -103,12 +106,22 @@ struct Outcome {
   int code = -1;
   std::string console;
   std::map<std::string, Bytes> files;  // under OUT/, without the prefix
+  std::set<std::string> folders;       // made under OUT/, without the prefix
   std::string broken;
 };
 
-Outcome run_in_process(const Bytes& archive, const std::vector<std::size_t>& loads = {}) {
+std::vector<std::string> arguments(const Sample& s) {
+  std::vector<std::string> args = {"A.VOK", "OUT"};
+  if (!s.password.empty()) args.push_back("-g" + s.password);
+  return args;
+}
+
+Outcome run_in_process(const Sample& s, const Bytes& archive,
+                       const std::vector<std::size_t>& loads = {}) {
   MemoryServices sys;
-  sys.set_arguments({"unvok", "A.VOK", "OUT"});
+  std::vector<std::string> args = arguments(s);
+  args.insert(args.begin(), "unvok");
+  sys.set_arguments(args);
   sys.add_file("A.VOK", archive);
   sys.add_directory("OUT");
   sys.set_target("OUT/");
@@ -120,33 +133,35 @@ Outcome run_in_process(const Bytes& archive, const std::vector<std::size_t>& loa
   for (const auto& [name, file] : sys.files()) {
     if (name.rfind("OUT/", 0) == 0) o.files[name.substr(4)] = file.bytes;
   }
+  for (const std::string& line : sys.log()) {
+    if (line.rfind("mkdir OUT/", 0) == 0) o.folders.insert(line.substr(10));
+  }
   o.broken = broken_promise(sys, o.code);
   return o;
 }
 
 // The built program on the same archive must show, write and end alike, and
 // leave nothing beside the archive and OUT/.
-void expect_binary_alike(const Bytes& archive, const Outcome& expected) {
+void expect_binary_alike(const Sample& s, const Bytes& archive, const Outcome& expected) {
   BinaryRun t;
   t.write("A.VOK", archive);
   t.make_folder("OUT");
-  const ProcessResult r = t.run({"A.VOK", "OUT"});
+  const ProcessResult r = t.run(arguments(s));
   EXPECT_EQ(r.exit_code, expected.code);
   EXPECT_EQ(r.output, expected.console);
   std::vector<std::string> listing = {"A.VOK", "OUT"};
   for (const auto& [name, bytes] : expected.files) {
-    if (name == "SUB/F.TXT") listing.push_back("OUT/SUB");
     listing.push_back("OUT/" + name);
     EXPECT_EQ(t.read("OUT/" + name), bytes) << name;
   }
-  if (expected.files.count("SUB/F.TXT") == 0 && t.exists("OUT/SUB")) listing.push_back("OUT/SUB");
+  for (const std::string& folder : expected.folders) listing.push_back("OUT/" + folder);
   std::sort(listing.begin(), listing.end());
   EXPECT_EQ(t.listing(), listing);
 }
 
 // Every file entry that ends at or before offset limit was extracted exactly.
-void expect_extracted_before(const Outcome& o, std::size_t limit) {
-  for (const Entry& e : sample().entries) {
+void expect_extracted_before(const Sample& s, const Outcome& o, std::size_t limit) {
+  for (const Entry& e : s.entries) {
     if (e.output.empty() || e.end > limit) continue;
     const auto it = o.files.find(e.output);
     ASSERT_NE(it, o.files.end()) << e.output;
@@ -155,8 +170,7 @@ void expect_extracted_before(const Outcome& o, std::size_t limit) {
 }
 
 bool ends_with_text(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() &&
-         text.compare(text.size() - end.size(), end.size(), end) == 0;
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 struct Tally {
@@ -173,18 +187,22 @@ struct Tally {
     broken += !o.broken.empty();
   }
   void print(const char* what) const {
-    std::printf("[ campaign ] %s: %d archives, exit 0: %d, exit 1: %d, other: %d, "
-                "broken promises: %d, %d also through the program\n",
-                what, tried, exit0, exit1, tried - exit0 - exit1, broken, through_binary);
+    std::printf(
+        "[ campaign ] %s: %d archives, exit 0: %d, exit 1: %d, other: %d, "
+        "broken promises: %d, %d also through the program\n",
+        what, tried, exit0, exit1, tried - exit0 - exit1, broken, through_binary);
   }
 };
 
 TEST(Campaign, SampleExtractsCompletely) {
-  const Outcome o = run_in_process(sample().archive);
-  EXPECT_EQ(o.code, 0) << o.console;
-  EXPECT_EQ(o.broken, "");
-  expect_extracted_before(o, sample().archive.size());
-  expect_binary_alike(sample().archive, o);
+  for (const Sample& s : samples()) {
+    SCOPED_TRACE("password " + s.password);
+    const Outcome o = run_in_process(s, s.archive);
+    EXPECT_EQ(o.code, 0) << o.console;
+    EXPECT_EQ(o.broken, "");
+    expect_extracted_before(s, o, s.archive.size());
+    expect_binary_alike(s, s.archive, o);
+  }
 }
 
 // A cut inside a 29-byte header, or right at its end (the reader then finds
@@ -194,54 +212,55 @@ TEST(Campaign, SampleExtractsCompletely) {
 // fails its CRC, unless what was lost could not change the file; a cut in the
 // data of an entry that is passed over ends with the hint alone.
 TEST(Campaign, ArchiveCutAtEveryPosition) {
-  const Sample& s = sample();
   Tally tally;
-  for (std::size_t cut = 0; cut < s.archive.size(); ++cut) {
-    SCOPED_TRACE("cut at " + std::to_string(cut));
-    const Bytes archive(s.archive.begin(), s.archive.begin() + static_cast<std::ptrdiff_t>(cut));
-    const Outcome o = run_in_process(archive);
-    tally.count(o);
-    EXPECT_EQ(o.broken, "") << o.console;
-    EXPECT_EQ(o.code, 1);
-    expect_extracted_before(o, cut);
+  for (const Sample& s : samples()) {
+    for (std::size_t cut = 0; cut < s.archive.size(); ++cut) {
+      SCOPED_TRACE("password " + s.password + ", cut at " + std::to_string(cut));
+      const Bytes archive(s.archive.begin(), s.archive.begin() + static_cast<std::ptrdiff_t>(cut));
+      const Outcome o = run_in_process(s, archive);
+      tally.count(o);
+      EXPECT_EQ(o.broken, "") << o.console;
+      EXPECT_EQ(o.code, 1);
+      expect_extracted_before(s, o, cut);
 
-    const Entry* at = nullptr;
-    bool in_header = false;
-    for (const Entry& e : s.entries) {
-      if (e.long_header && cut >= e.begin + 2 && cut <= e.data_begin) in_header = true;
-      if (cut >= e.begin && cut < e.end) at = &e;
-    }
-    ASSERT_NE(at, nullptr);
-    for (const Entry& e : s.entries) {
-      if (!e.output.empty() && e.begin > cut) {
-        EXPECT_EQ(o.files.count(e.output), 0u) << e.output;
+      const Entry* at = nullptr;
+      bool in_header = false;
+      for (const Entry& e : s.entries) {
+        if (e.long_header && cut >= e.begin + 2 && cut <= e.data_begin) in_header = true;
+        if (cut >= e.begin && cut < e.end) at = &e;
       }
-    }
-    if (in_header) {
-      EXPECT_TRUE(ends_with_text(o.console, damaged_text + hint_text)) << o.console;
-    } else if (cut < at->data_begin || at->output.empty()) {
-      EXPECT_TRUE(ends_with_text(o.console, hint_text)) << o.console;
-      EXPECT_EQ(o.console.find(damaged_text), std::string::npos) << o.console;
-      EXPECT_EQ(o.console.find(crc_text), std::string::npos) << o.console;
-    } else {
-      const auto file = o.files.find(at->output);
-      ASSERT_NE(file, o.files.end());
-      if (ends_with_text(o.console, crc_text)) {
-        EXPECT_NE(file->second, at->original);
-      } else {
-        EXPECT_EQ(file->second, at->original);
+      ASSERT_NE(at, nullptr);
+      for (const Entry& e : s.entries) {
+        if (!e.output.empty() && e.begin > cut) {
+          EXPECT_EQ(o.files.count(e.output), 0u) << e.output;
+        }
+      }
+      if (in_header) {
+        EXPECT_TRUE(ends_with_text(o.console, damaged_text + hint_text)) << o.console;
+      } else if (cut < at->data_begin || at->output.empty()) {
         EXPECT_TRUE(ends_with_text(o.console, hint_text)) << o.console;
+        EXPECT_EQ(o.console.find(damaged_text), std::string::npos) << o.console;
+        EXPECT_EQ(o.console.find(crc_text), std::string::npos) << o.console;
+      } else {
+        const auto file = o.files.find(at->output);
+        ASSERT_NE(file, o.files.end());
+        if (ends_with_text(o.console, crc_text)) {
+          EXPECT_NE(file->second, at->original);
+        } else {
+          EXPECT_EQ(file->second, at->original);
+          EXPECT_TRUE(ends_with_text(o.console, hint_text)) << o.console;
+        }
       }
-    }
-    // Read in odd loads the cut archive gives the very same run. (Each load
-    // holds a whole information entry, as the reader needs to show it.)
-    const Outcome odd = run_in_process(archive, {97, 61, 1000});
-    EXPECT_EQ(odd.code, o.code);
-    EXPECT_EQ(odd.console, o.console);
-    EXPECT_EQ(odd.files, o.files);
-    if (cut % 97 == 0) {
-      expect_binary_alike(archive, o);
-      ++tally.through_binary;
+      // Read in odd loads the cut archive gives the very same run. (Each load
+      // holds a whole information entry, as the reader needs to show it.)
+      const Outcome odd = run_in_process(s, archive, {97, 61, 1000});
+      EXPECT_EQ(odd.code, o.code);
+      EXPECT_EQ(odd.console, o.console);
+      EXPECT_EQ(odd.files, o.files);
+      if (cut % 97 == 0) {
+        expect_binary_alike(s, archive, o);
+        ++tally.through_binary;
+      }
     }
   }
   tally.print("cut at every position");
@@ -252,27 +271,31 @@ TEST(Campaign, ArchiveCutAtEveryPosition) {
 // bit, all bits): the run may succeed only with every file exact, and every
 // file that lies wholly before the change is extracted exactly.
 TEST(Campaign, SingleByteChangedAtEveryPosition) {
-  const Sample& s = sample();
   Tally tally;
-  for (std::size_t at = 0; at < s.archive.size(); ++at) {
-    for (std::uint8_t mask : {0x01, 0x80, 0xFF}) {
-      SCOPED_TRACE("byte " + std::to_string(at) + " xor " + std::to_string(mask));
-      Bytes archive = s.archive;
-      archive[at] ^= mask;
-      const Outcome o = run_in_process(archive);
-      tally.count(o);
-      EXPECT_EQ(o.broken, "") << o.console;
-      expect_extracted_before(o, at);
-      if (o.code == 0) {
-        for (const auto& [name, bytes] : o.files) {
-          bool known = false;
-          for (const Entry& e : s.entries) known = known || (!e.output.empty() && bytes == e.original);
-          EXPECT_TRUE(known) << name << " was written with contents of no entry";
+  for (const Sample& s : samples()) {
+    for (std::size_t at = 0; at < s.archive.size(); ++at) {
+      for (std::uint8_t mask : {0x01, 0x80, 0xFF}) {
+        SCOPED_TRACE("password " + s.password + ", byte " + std::to_string(at) + " xor " +
+                     std::to_string(mask));
+        Bytes archive = s.archive;
+        archive[at] ^= mask;
+        const Outcome o = run_in_process(s, archive);
+        tally.count(o);
+        EXPECT_EQ(o.broken, "") << o.console;
+        expect_extracted_before(s, o, at);
+        if (o.code == 0) {
+          for (const auto& [name, bytes] : o.files) {
+            bool known = false;
+            for (const Entry& e : s.entries) {
+              known = known || (!e.output.empty() && bytes == e.original);
+            }
+            EXPECT_TRUE(known) << name << " was written with contents of no entry";
+          }
         }
-      }
-      if ((at * 3 + mask) % 97 == 0) {
-        expect_binary_alike(archive, o);
-        ++tally.through_binary;
+        if ((at * 3 + mask) % 97 == 0) {
+          expect_binary_alike(s, archive, o);
+          ++tally.through_binary;
+        }
       }
     }
   }
@@ -292,7 +315,7 @@ TEST(Campaign, Method10DataEndingWithTheArchiveWasCutShort) {
     b.file("E.M10", 10, stream, crc16(original));
     // Loads that end exactly with the entry's data, or just before it.
     const std::size_t header_and_data = b.size();
-    const Outcome o = run_in_process(b.bytes(), {header_and_data - lead, lead + 1});
+    const Outcome o = run_in_process(samples()[0], b.bytes(), {header_and_data - lead, lead + 1});
     EXPECT_EQ(o.code, 1);
     EXPECT_EQ(o.files.at("E.M10"), original);
     EXPECT_EQ(o.console, banner + extracting + "OUT/E.M10" + hint_text);

@@ -53,6 +53,32 @@ TEST(Conventions, SplitLineTakesWordsSwitchesAndTargetForms) {
   }
 }
 
+// The space that ends a word is taken with it; further spaces before the end
+// of the line make one more, empty word, which counts like any other.
+TEST(Conventions, SpacesLeftBeforeTheLineEndMakeAnEmptyWord) {
+  const std::string format_error =
+      "\r\nFormat error - extra characters on command line - ignored\r\n";
+  struct Case {
+    std::string line;
+    std::string output;   // the output file's name
+    bool format_error;    // the line is reported as holding an extra word
+  };
+  const Case cases[] = {
+      {"A OUT", "OUT\\F.TXT", false},     {"A OUT ", "OUT\\F.TXT", false},
+      {"A OUT  ", "OUT\\F.TXT", true},    {"A OUT \r", "OUT\\F.TXT", false},
+      {"A OUT  \r", "OUT\\F.TXT", true},  {"A   ", "F.TXT", false},
+      {"A OUT    /q", "OUT\\F.TXT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    SplitRun r(c.line, "A.vok", one_file());
+    r.go();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.sys.file_text(c.output), "f");
+    EXPECT_EQ(r.sys.console().rfind(format_error, 0) == 0, c.format_error) << r.sys.console();
+  }
+}
+
 TEST(Conventions, SplitLineUsageNamesTheSwitchesWithSlash) {
   SplitRun r("", "A.vok", one_file());
   r.go();

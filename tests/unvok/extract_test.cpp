@@ -96,6 +96,7 @@ TEST(Extract, DescriptionsAreCutAt59CharactersAndOddRecordsShowNothing) {
       {"empty payload", ArchiveBuilder::info_record(0, Bytes{}), ""},
       {"zero record length", Bytes{0, 0, 0, 'X', 0}, ""},
       {"record beyond the data", Bytes{0xFF, 0x7F, 0}, ""},
+      {"text record shorter than its own length field", Bytes{2, 0, 0, 'X', 'Y', 0}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,12 +4,13 @@
 // message and exit code, and loses nothing that was written before it.
 // In-process over the in-memory services for exact positions, end to end
 // through the built program for the real system calls.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fcntl.h>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,9 +45,9 @@ Bytes three_files(std::uint8_t method, const Bytes& middle) {
     case 2: b.stored("B.TXT", middle); break;
     case 3: b.packed("B.TXT", middle); break;
     case 8: {
-      Bytes data{12};
+      // The stream's first byte is its largest code width.
       const Bytes codes = lzw_encode(rle_encode(middle), {12});
-      data.resize(1 + codes.size());
+      Bytes data(1 + codes.size(), 12);
       std::copy(codes.begin(), codes.end(), data.begin() + 1);
       b.file("B.TXT", 8, data, crc16(middle));
       break;
@@ -153,20 +154,20 @@ TEST(Faults, ReadOnlyTargetStillReplacesAnExistingFile) {
                                  "\r\nUnable to create file: OUT/B.TXT" + hint_text);
 }
 
-// Through the program: a folder without write permission (the superuser is
-// not bound by it, so that case is skipped when the tests run as root), and
-// /proc, where even the superuser can make nothing.
-TEST(Faults, FolderWhereNothingCanBeMadeThroughTheProgram) {
-  {
-    BinaryRun t;
-    t.write("A.VOK", three_files(2, prose(100)));
-    const ProcessResult r = t.run({"A.VOK", "/proc"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.output, banner + "\r\nUnable to create file: /proc/A.TXT" + hint_text);
-  }
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "running as root, which ignores folder permissions; /proc was tried";
-  }
+// Through the program: /proc, where even the superuser can make nothing.
+TEST(Faults, ProcFolderAsTheTargetThroughTheProgram) {
+  BinaryRun t;
+  t.write("A.VOK", three_files(2, prose(100)));
+  const ProcessResult r = t.run({"A.VOK", "/proc"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, banner + "\r\nUnable to create file: /proc/A.TXT" + hint_text);
+}
+
+// Through the program: a folder without write permission. The superuser is
+// not bound by it, so the test is skipped when run as root; the in-process
+// and /proc tests above cover that case.
+TEST(Faults, FolderWithoutWritePermissionThroughTheProgram) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which ignores folder permissions";
   BinaryRun t;
   t.write("A.VOK", three_files(2, prose(100)));
   t.make_folder("OUT");
@@ -208,15 +209,20 @@ TEST(Faults, ReadErrorPartWayEndsAtOnce) {
   for (const Case& c : cases) {
     for (bool quiet : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (quiet ? ", quiet" : ""));
-      InProcessRun r(c.archive, quiet ? std::vector<std::string>{"-q"} : std::vector<std::string>{});
+      InProcessRun r(c.archive,
+                     quiet ? std::vector<std::string>{"-q"} : std::vector<std::string>{});
       r.sys.fail_read_after(c.readable);
       r.go();
       EXPECT_EQ(r.code, 1);
       EXPECT_TRUE(ends_with(r.sys.console(), read_failure_text)) << r.sys.console();
       EXPECT_EQ(r.sys.console().find(hint_text), std::string::npos);
-      if (quiet) EXPECT_EQ(r.sys.console(), read_failure_text);
+      if (quiet) {
+        EXPECT_EQ(r.sys.console(), read_failure_text);
+      }
       EXPECT_EQ(r.has("A.TXT"), c.first_file);
-      if (c.first_file) EXPECT_EQ(r.out("A.TXT"), to_bytes("first file\r\n"));
+      if (c.first_file) {
+        EXPECT_EQ(r.out("A.TXT"), to_bytes("first file\r\n"));
+      }
       EXPECT_FALSE(r.has("C.TXT"));
     }
   }
@@ -241,9 +247,15 @@ TEST(Faults, PipeClosedPartWayActsAsTheArchiveCutThere) {
     t.make_folder("OUT");
     const std::string fifo = t.folder / "A.VOK";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer waits for the program to open the pipe, but not forever.
     std::thread writer([&] {
-      const int fd = ::open(fifo.c_str(), O_WRONLY);
+      int fd = -1;
+      for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
+        fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) ::usleep(1000);
+      }
       if (fd < 0) return;
+      ::fcntl(fd, F_SETFL, 0);
       (void)!::write(fd, archive.data(), given);
       ::close(fd);
     });
@@ -306,6 +318,52 @@ TEST(Faults, UnreadableStandardInputThroughTheProgram) {
     EXPECT_EQ(r.output, banner + extracting + "OUT/A.TXT" + question);
     EXPECT_EQ(t.text("OUT/B.TXT"), "old");
     EXPECT_FALSE(t.exists("OUT/C.TXT"));
+  }
+}
+
+// An archive with a file to be asked about, B.TXT, and behind the first load
+// of 20000 bytes a line "y" inside the data of C.TXT.
+Bytes archive_with_a_yes_inside() {
+  Bytes c(20000 - 41 - 36 - 29 - 1, 'x');
+  for (const char* line : {"\n", "y\n"}) c.insert(c.end(), line, line + std::strlen(line));
+  c.resize(c.size() + 5000, 'z');
+  ArchiveBuilder b;
+  b.stored("A.TXT", "first file\r\n").stored("B.TXT", "new B\r\n").stored("C.TXT", c);
+  return b.end().bytes();
+}
+
+// With standard input closed the archive was opened as descriptor 0, and the
+// answer to the overwrite question was read from the archive itself: a "y"
+// in the data replaced the file, and the data read as answers was missing
+// from the entry.
+TEST(Faults, ClosedStandardInputWasAnsweredFromTheArchive) {
+  BinaryRun t;
+  t.write("A.VOK", archive_with_a_yes_inside());
+  t.make_folder("OUT");
+  t.write("OUT/B.TXT", to_bytes("old"));
+  const std::string script = "exec '" + std::string(UNVOK_BINARY) + "' A.VOK OUT <&-";
+  const ProcessResult r = run_process("/bin/sh", {"-c", script}, "", t.folder.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, banner + extracting + "OUT/A.TXT" + question);
+  EXPECT_EQ(t.text("OUT/B.TXT"), "old");
+  EXPECT_FALSE(t.exists("OUT/C.TXT"));
+}
+
+// With standard input and output closed the first output file was opened as
+// descriptor 1, and the program's messages were written into it.
+TEST(Faults, ClosedStandardOutputPutTheMessagesIntoAnExtractedFile) {
+  BinaryRun t;
+  const Bytes archive = archive_with_a_yes_inside();
+  t.write("A.VOK", archive);
+  t.make_folder("OUT");
+  const std::string script = "exec '" + std::string(UNVOK_BINARY) + "' A.VOK OUT <&- >&-";
+  const ProcessResult r = run_process("/bin/sh", {"-c", script}, "", t.folder.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, "");
+  InProcessRun same(archive);
+  same.go();
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
+    EXPECT_EQ(t.read(std::string("OUT/") + name), same.out(name)) << name;
   }
 }
 

@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "binary_run.h"
 #include "in_process.h"
 #include "support/lzw_encoder.h"
+#include "support/random_data.h"
 
 namespace vok_test {
 namespace {
@@ -45,27 +45,13 @@ Bytes compress_stream(const Bytes& data, unsigned bits) {
   return Bytes(file.begin() + 3, file.end());
 }
 
-Bytes random_bytes(std::size_t size, unsigned seed) {
-  std::mt19937 rng(seed);
-  Bytes bytes(size);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
-  return bytes;
-}
-
 // Lines of words, as in ordinary text files.
 Bytes text(std::size_t size, unsigned seed) {
   static const char* const words[] = {
       "archive", "entry", "the",    "compressed", "file",  "of",    "and",  "directory",
       "a",       "CRC",   "header", "password",   "to",    "table", "code", "width",
       "group",   "clear", "string", "is",         "bytes", "in",    "for",  "output"};
-  std::mt19937 rng(seed);
-  std::string t;
-  while (t.size() < size) {
-    t += words[rng() % std::size(words)];
-    t += rng() % 9 == 0 ? ".\r\n" : " ";
-  }
-  t.resize(size);
-  return Bytes(t.begin(), t.end());
+  return word_lines(size, seed, words, 9, ".\r\n");
 }
 
 // Long runs of a few bytes between short phrases.

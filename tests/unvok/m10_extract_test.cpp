@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "in_process.h"
 #include "support/archive_builder.h"
 #include "support/m10_encoder.h"
+#include "support/random_data.h"
 
 namespace {
 
@@ -35,14 +35,7 @@ Bytes text_like(std::size_t size, unsigned seed) {
       "sliding", "window", "copy", "of", "a", "position", "symbol", "tree", "weight",
       "block", "leader", "and", "bytes", "from", "archive", "entry", "is", "to",
       "decoder", "stream", "output", "input", "kept", "load", "with", "in", "1990"};
-  std::mt19937 random(seed);
-  std::string text;
-  while (text.size() < size) {
-    text += words[random() % std::size(words)];
-    text += (random() % 9 == 0) ? "\r\n" : " ";
-  }
-  text.resize(size);
-  return Bytes(text.begin(), text.end());
+  return vok_test::word_lines(size, seed, words, 9, "\r\n");
 }
 
 struct Sample {

@@ -10,6 +10,7 @@
 
 #include "support/m10_encoder.h"
 #include "support/m10_feeder.h"
+#include "support/random_data.h"
 
 namespace {
 
@@ -17,15 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 using m10test::FeedPlan;
 using m10test::Method10Encoder;
 using m10test::feed_method10;
+using vok_test::random_bytes;
 
 Bytes text_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes random_bytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  Bytes data(size);
-  for (auto& b : data) b = static_cast<std::uint8_t>(random());
-  return data;
-}
 
 // Words drawn from a small vocabulary, lines of varying length.
 Bytes text_like(std::size_t size, unsigned seed) {
@@ -33,14 +28,7 @@ Bytes text_like(std::size_t size, unsigned seed) {
       "the", "window", "copy", "of", "a", "position", "symbol", "tree", "weight",
       "block", "leader", "and", "bytes", "from", "archive", "entry", "is", "to",
       "decoder", "stream", "output", "input", "kept", "load", "with", "in"};
-  std::mt19937 random(seed);
-  std::string text;
-  while (text.size() < size) {
-    text += words[random() % std::size(words)];
-    text += (random() % 11 == 0) ? "\r\n" : " ";
-  }
-  text.resize(size);
-  return text_of(text);
+  return vok_test::word_lines(size, seed, words, 11, "\r\n");
 }
 
 Bytes decode_whole(const Bytes& stream) { return feed_method10(stream).output; }

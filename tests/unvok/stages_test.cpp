@@ -142,6 +142,45 @@ TEST(RunLength, ShortOutputBufferFlushesBeforeTheLimitAndMatchesTheLongOne) {
   }
 }
 
+// The hand-over points at the limit of out_capacity - 4 (5496 here): a
+// literal that fills the buffer to the limit hands it on at once; a marker
+// pair hands it on first when the bytes already there, the bytes it adds and
+// two more would reach the limit.
+TEST(RunLength, HandsTheOutputOnExactlyAtTheLimitRules) {
+  constexpr std::size_t limit = 5496;
+  struct Case {
+    const char* what;
+    std::size_t literals;     // 'A' bytes before the tail
+    Bytes tail;
+    std::vector<std::size_t> flushes;
+  };
+  const Case cases[] = {
+      {"literal reaching the limit", limit, {}, {limit}},
+      {"literal one short of it", limit - 1, {}, {limit - 1}},
+      {"one more after the limit", limit, {'B'}, {limit, 1}},
+      {"run whose end plus two reaches it", limit - 3, {0x90, 0x02}, {limit - 3, 1}},
+      {"run one byte below", limit - 4, {0x90, 0x02}, {limit - 3}},
+      {"long run at the limit", limit - 256, {0x90, 0xFF}, {limit - 256, 254}},
+      {"long run just below", limit - 257, {0x90, 0xFF}, {limit - 3}},
+      {"literal 90 reaching it", limit - 2, {0x90, 0x00}, {limit - 2, 1}},
+      {"literal 90 below", limit - 3, {0x90, 0x00}, {limit - 2}},
+      {"empty run still checks", limit - 2, {0x90, 0x01}, {limit - 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Expander e(5500);
+    Bytes in(c.literals, 'A');
+    in.insert(in.end(), c.tail.begin(), c.tail.end());
+    e.feed(in);
+    Bytes expected(c.literals, 'A');
+    if (c.tail == Bytes{'B'}) expected.push_back('B');
+    if (c.tail.size() == 2 && c.tail[1] == 0) expected.push_back(0x90);
+    if (c.tail.size() == 2 && c.tail[1] > 0) expected.insert(expected.end(), c.tail[1] - 1u, 'A');
+    EXPECT_EQ(e.finish(), expected);
+    EXPECT_EQ(flushes, c.flushes);
+  }
+}
+
 TEST(PassThrough, NearlyFullMidBufferGoesOutInPiecesOfTheOutputBuffer) {
   Expander e(5500);
   const Bytes data = [] {

@@ -80,6 +80,8 @@ void terminal_line_input(bool on) {
 void terminal_alternate_screen(bool on, int fd) {
   if (on == g_terminal.alternate) return;
   install_handlers();
+  // Keys pressed while a picture is shown must not be echoed onto it.
+  if (on) terminal_raw_input();
   std::fflush(stdout);
   g_terminal.screen_fd = fd;
   const char* seq = on ? kEnterAlternate : kLeaveAlternate;

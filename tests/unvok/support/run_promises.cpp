@@ -52,7 +52,11 @@ std::string broken_promise(const MemoryServices& sys, int code) {
                                  &write_failure_text}) {
     if (ends_in(console, *end)) return "";
   }
-  if (ends_in(console, "? ")) return "";  // the overwrite question, answer unreadable
+  // The overwrite question, or its repeat, whose answer could not be read.
+  if (ends_in(console, "Do you want to overwrite it (Y or N) ? ") ||
+      ends_in(console, "Please respond Y or N  ? ")) {
+    return "";
+  }
   return "exit 1 without a closing message";
 }
 

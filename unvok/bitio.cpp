@@ -28,10 +28,11 @@ void bitio_start() {
   b.chunk_end = static_cast<std::uint16_t>(p.in_pos + n);
   b.keep_tail = false;
   b.stop = (n == 0);
-  if (n < held) {
-    // The entry's data ends inside the buffer: nothing follows to wait for,
-    // so the stop point lies beyond every byte of the chunk.
-    b.stop_point = p.in_count;
+  if (p.compressed_left <= held) {
+    // The rest of the entry's data is in the buffer, ending inside it or
+    // exactly at its end: nothing follows to wait for, so the stop point lies
+    // beyond every byte of the chunk.
+    b.stop_point = static_cast<std::uint16_t>(p.in_count + 1);
   } else {
     // More may follow after the next refill, even when the buffer holds
     // three bytes or fewer (a short read): then all of them are kept.

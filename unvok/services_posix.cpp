@@ -182,7 +182,27 @@ class PosixServices final : public unvok::Services {
 
 }  // namespace
 
+namespace {
+
+// A standard descriptor that the caller left closed is taken by /dev/null, so
+// that the archive or an output file can never become standard input (where
+// the overwrite answer is read) or standard output (where messages go).
+void hold_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0) _exit(1);
+    if (null_fd != fd) {
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  hold_standard_descriptors();
   PosixServices services(argc, argv);
   return unvok::unvok_main(services);
 }

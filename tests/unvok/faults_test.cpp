@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -97,8 +97,8 @@ TEST(Faults, FileSizeLimitEndsTheRunWithTheWriteMessage) {
   BinaryRun t;
   t.write("A.VOK", three_files(2, middle));
   t.make_folder("OUT");
-  // 64 blocks of 512 bytes; the limit's signal is ignored so that the write
-  // reports the error instead of ending the process.
+  // The limit's signal is ignored so that the write reports the error
+  // instead of ending the process.
   const std::string script =
       "ulimit -f 64 && trap '' XFSZ && exec '" + std::string(UNVOK_BINARY) + "' A.VOK OUT";
   const ProcessResult r = run_process("/bin/sh", {"-c", script}, "", t.folder.path());
@@ -106,7 +106,11 @@ TEST(Faults, FileSizeLimitEndsTheRunWithTheWriteMessage) {
   EXPECT_EQ(r.output, banner + extracting + "OUT/A.TXT" + extracting + "OUT/B.TXT" +
                           write_failure_text);
   EXPECT_EQ(t.text("OUT/A.TXT"), "first file\r\n");
-  EXPECT_EQ(t.read("OUT/B.TXT"), Bytes(middle.begin(), middle.begin() + 64 * 512));
+  // What reached the disk is the file's beginning, up to the limit (64 blocks
+  // of 512 bytes, or of 1024 where the shell counts so).
+  const Bytes written = t.read("OUT/B.TXT");
+  EXPECT_TRUE(written.size() == 64 * 512 || written.size() == 64 * 1024) << written.size();
+  EXPECT_TRUE(std::equal(written.begin(), written.end(), middle.begin()));
   EXPECT_FALSE(t.exists("OUT/C.TXT"));
 }
 

@@ -85,11 +85,13 @@ bool lzw_seeds(const std::string& folder) {
   vok_test::LzwEncodeOptions often_cleared;
   often_cleared.clear_every = 20;
   often_cleared.max_width = 9;
-  // choice (bit 0 method 9, bit 1 short memory, lead bytes above), four read
-  // sizes less one, stream
+  // choice (bit 0 method 9, bit 1 short memory, bit 2 no end marker, lead
+  // bytes above), four read sizes less one, stream
   const Bytes loads{0, 6, 2, 40};
   return write(folder + "/method-8-width-12", cat(cat({0x00}, loads), method8(t, 12))) &&
          write(folder + "/method-9", cat(cat({0x01}, loads), vok_test::lzw_encode(t))) &&
+         write(folder + "/method-9-archive-ends-with-the-data",
+               cat(cat({0x05}, loads), vok_test::lzw_encode(t))) &&
          write(folder + "/method-9-cleared-often-short-memory",
                cat(cat({0x0B}, loads), vok_test::lzw_encode(t, often_cleared))) &&
          write(folder + "/method-8-width-9-full-table",

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 0x40) faults.fail_answers();
   if (flags & 0x80) faults.make_read_only("OUT/");
 
-  const int code = vok_test::run_extractor_over(faults);
+  const int code = vok_test::run_extractor(faults);
   const std::string broken = vok_test::broken_promise(sys, code);
   if (!broken.empty()) fail(broken, sys);
   if ((flags & 0x20) && !replaced_only_when_allowed(sys, (flags & 0x01) != 0)) {

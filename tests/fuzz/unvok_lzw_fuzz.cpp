@@ -1,14 +1,17 @@
 // Fuzz target for the LZW decoder of methods 8 and 9, run as one entry
-// through the whole extractor. The input's first byte chooses the method and
-// the buffer sizes, the next four bytes the sizes of the archive reads after
-// the first (1 to 256 bytes each), the rest is the entry's code stream (for
-// method 8 its first byte is the maximum code width).
+// through the whole extractor. The input's first byte chooses the method
+// (bit 0: method 9), the short-memory buffers (bit 1), an archive that ends
+// with the entry's data (bit 2) and how much data comes with the header
+// (bits 3 to 7); the next four bytes give the sizes of the archive reads
+// after the first (1 to 256 bytes each); the rest is the entry's code stream
+// (for method 8 its first byte is the largest code width).
 //
-// Whatever the stream holds, the run keeps the extractor's promises, and read
-// in those odd loads (and with the short-memory buffers) it writes the same
+// Whatever the stream holds, the run keeps the extractor's promises. Read in
+// those odd loads (and with the short-memory buffers) it writes the same
 // file, shows the same messages and ends with the same exit code as read in
-// one piece; the CRC error is shown exactly when the written bytes do not
-// have the stored CRC of 0.
+// one piece, and the CRC error is shown exactly when the written bytes do not
+// have the stored CRC of 0. An archive that ends right after the data (no end
+// marker) still gives the same file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t method = (choice & 1) ? 9 : 8;
   vok_test::EntryLoads loads;
   for (std::size_t i = 1; i < 5; ++i) loads.sizes.push_back(1 + data[i]);
-  loads.data_lead = choice >> 2;
+  loads.data_lead = choice >> 3;
   loads.short_memory = (choice & 2) != 0;
   const vok_test::Bytes stream(data + 5, data + size);
 
@@ -36,5 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool crc_error = whole.console.find(vok_test::crc_text) != std::string::npos;
   if (crc_error != (vok_test::crc16(whole.output) != 0)) std::abort();
+
+  if (choice & 4) {
+    loads.end_marker = false;
+    const vok_test::EntryRun cut = vok_test::run_entry(method, stream, 0, loads);
+    if (!cut.broken.empty() || cut.output != whole.output) std::abort();
+  }
   return 0;
 }

@@ -7,12 +7,18 @@
 // that no encoder writes: one load ends at the first end symbol, several go
 // on after it; a load that ends with the data may leave bits undecoded that
 // could only hold the end symbol of a written stream.)
+//
+// The same stream also goes through the whole extractor as one entry, read in
+// the same loads from an archive that ends right after the entry's data, so
+// that the decoder's last bytes have nothing behind them: the run keeps the
+// extractor's promises and writes at least the file that one load gives.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "support/entry_run.h"
 #include "support/m10_feeder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,6 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t common = std::min(whole.output.size(), divided.output.size());
   for (std::size_t i = 0; i < common; ++i) {
     if (divided.output[i] != whole.output[i]) std::abort();
+  }
+
+  vok_test::EntryLoads loads;
+  loads.sizes = plan.load_sizes;
+  loads.end_marker = false;
+  const vok_test::EntryRun one_load = vok_test::run_entry(10, stream, 0);
+  const vok_test::EntryRun cut = vok_test::run_entry(10, stream, 0, loads);
+  if (!one_load.broken.empty() || !cut.broken.empty()) std::abort();
+  if (cut.output.size() < one_load.output.size() ||
+      !std::equal(one_load.output.begin(), one_load.output.end(), cut.output.begin())) {
+    std::abort();
   }
   return 0;
 }

@@ -128,7 +128,7 @@ Outcome run_in_process(const Sample& s, const Bytes& archive,
   FaultServices faults(sys);
   faults.set_load_sizes(loads);
   Outcome o;
-  o.code = run_extractor_over(faults);
+  o.code = run_extractor(faults);
   o.console = sys.console();
   for (const auto& [name, file] : sys.files()) {
     if (name.rfind("OUT/", 0) == 0) o.files[name.substr(4)] = file.bytes;

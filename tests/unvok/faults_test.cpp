@@ -137,7 +137,7 @@ TEST(Faults, ReadOnlyTargetNamesTheFileThatCannotBeCreated) {
     InProcessRun r(c.archive, c.arguments);
     FaultServices faults(r.sys);
     faults.make_read_only("OUT/");
-    const int code = run_extractor_over(faults);
+    const int code = run_extractor(faults);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(r.sys.console(), c.console);
     EXPECT_EQ(r.output_files(), 0);
@@ -152,7 +152,7 @@ TEST(Faults, ReadOnlyTargetStillReplacesAnExistingFile) {
   r.sys.add_file("OUT/A.TXT", to_bytes("old"));
   FaultServices faults(r.sys);
   faults.make_read_only("OUT/");
-  EXPECT_EQ(run_extractor_over(faults), 1);
+  EXPECT_EQ(run_extractor(faults), 1);
   EXPECT_EQ(r.out("A.TXT"), to_bytes("first file\r\n"));
   EXPECT_EQ(r.sys.console(), banner + extracting + "OUT/A.TXT" +
                                  "\r\nUnable to create file: OUT/B.TXT" + hint_text);
@@ -298,7 +298,7 @@ TEST(Faults, UnreadableAnswerIsNoWithExitOne) {
     r.sys.feed_answers(c.answers);
     FaultServices faults(r.sys);
     if (c.read_fails) faults.fail_answers();
-    EXPECT_EQ(run_extractor_over(faults), 1);
+    EXPECT_EQ(run_extractor(faults), 1);
     EXPECT_EQ(r.sys.console(), banner + extracting + "OUT/A.TXT" + c.console);
     EXPECT_EQ(r.out("B.TXT"), to_bytes("old"));
     EXPECT_FALSE(r.has("C.TXT"));

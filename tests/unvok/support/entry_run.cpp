@@ -10,7 +10,8 @@ EntryRun run_entry(std::uint8_t method, const Bytes& data, std::uint16_t crc,
                    const EntryLoads& loads) {
   ArchiveBuilder b;
   b.header(method, name_field("E.BIN"), static_cast<std::uint32_t>(data.size()), crc);
-  b.raw(data).end();
+  b.raw(data);
+  if (loads.end_marker) b.end();
 
   MemoryServices sys;
   sys.set_arguments({"unvok", "A.VOK", "OUT"});
@@ -27,7 +28,7 @@ EntryRun run_entry(std::uint8_t method, const Bytes& data, std::uint16_t crc,
   }
 
   EntryRun run;
-  run.code = run_extractor_over(faults);
+  run.code = run_extractor(faults);
   run.console = sys.console();
   if (const auto* f = sys.file("OUT/E.BIN")) run.output = f->bytes;
   run.broken = broken_promise(sys, run.code);

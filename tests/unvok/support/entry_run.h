@@ -2,7 +2,8 @@
 // services, with the archive read in chosen loads: the decoders then meet
 // the entry's data cut at arbitrary places, as a slow or odd file would hand
 // it over. The archive is the entry's 29-byte header (name E.BIN), its data
-// and the end marker; the command line is "unvok A.VOK OUT".
+// and the end marker (or nothing: the archive ends with the data); the
+// command line is "unvok A.VOK OUT".
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,7 @@ struct EntryLoads {
   std::vector<std::size_t> sizes;
   std::size_t data_lead = 0;
   bool short_memory = false;  // the 5500-byte input and output buffers
+  bool end_marker = true;     // false: the archive ends with the entry's data
 };
 
 EntryRun run_entry(std::uint8_t method, const Bytes& data, std::uint16_t crc,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "frontend.h"
 
 namespace vok_test {
 
@@ -33,15 +32,6 @@ bool FaultServices::open_output(const char* name, unvok::OpenMode mode,
                                 unvok::FileHandle& handle, unvok::OpenTaken& taken) {
   if (read_only(name) && inner_.file(name) == nullptr) return false;
   return inner_.open_output(name, mode, handle, taken);
-}
-
-int run_extractor_over(unvok::Services& sys) {
-  try {
-    unvok::unvok_main(sys);
-  } catch (const ExitCalled& exit) {
-    return exit.code;
-  }
-  return -1;  // unvok_main always ends through exit_process
 }
 
 }  // namespace vok_test

@@ -6,7 +6,7 @@
 //   faults.set_load_sizes({40, 1, 7});       // archive reads of 40, 1, 7, 1, 7, ... bytes
 //   faults.make_read_only("OUT/");           // nothing new can be made below OUT/
 //   faults.fail_answers();                   // every read of an answer is an error
-//   int code = vok_test::run_extractor_over(faults);
+//   int code = vok_test::run_extractor(faults);
 //
 // Everything else goes to the in-memory layer unchanged, so its log, files,
 // console and its refusal of names outside the target stay the record of the
@@ -77,10 +77,5 @@ class FaultServices final : public unvok::Services {
   std::string read_only_;
   bool fail_answers_ = false;
 };
-
-// Runs the extractor over any service layer whose exit_process throws
-// ExitCalled (the in-memory one, or a FaultServices in front of it) and
-// returns the exit code.
-int run_extractor_over(unvok::Services& sys);
 
 }  // namespace vok_test

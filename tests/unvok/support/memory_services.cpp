@@ -194,7 +194,7 @@ void MemoryServices::exit_process(int code) {
   throw ExitCalled{code};
 }
 
-int run_extractor(MemoryServices& sys) {
+int run_extractor(unvok::Services& sys) {
   try {
     unvok::unvok_main(sys);
   } catch (const ExitCalled& exit) {

@@ -133,7 +133,9 @@ class MemoryServices final : public unvok::Services {
   std::size_t read_chunk_ = 0;
 };
 
-// Runs the extractor over sys and returns its exit code.
-int run_extractor(MemoryServices& sys);
+// Runs the extractor over any service layer whose exit_process throws
+// ExitCalled (the in-memory one, or a FaultServices in front of it) and
+// returns the exit code.
+int run_extractor(unvok::Services& sys);
 
 }  // namespace vok_test

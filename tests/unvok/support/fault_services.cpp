@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace vok_test {
 
 long FaultServices::read_answer(char* buffer, std::size_t capacity) {

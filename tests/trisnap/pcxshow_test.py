@@ -221,14 +221,19 @@ def test_shown_as_pillow_decodes(folder):
               "%s: the copy's palette is the source's in 6-bit steps" % name)
 
 
+def patched_copy(folder, source, target, offset, value):
+    """Writes target as a copy of source with the 16-bit header field at offset set to value."""
+    with open(os.path.join(folder, source), "rb") as f:
+        data = bytearray(f.read())
+    data[offset:offset + 2] = le16(value)
+    with open(os.path.join(folder, target), "wb") as f:
+        f.write(data)
+
+
 def test_copy_of_a_320_wide_file_with_another_y2(folder):
     # Read as 200 lines whatever Y2 says; the copy describes those 200 lines.
     im = Image.open(os.path.join(folder, "pillow-p.pcx"))
-    with open(os.path.join(folder, "pillow-p.pcx"), "rb") as f:
-        data = bytearray(f.read())
-    data[10:12] = le16(479)
-    with open(os.path.join(folder, "tall.pcx"), "wb") as f:
-        f.write(data)
+    patched_copy(folder, "pillow-p.pcx", "tall.pcx", 10, 479)
     status, out = run(["-c", "tall.pcx", "tallcopy.pcx"], folder)
     check(status == 0 and out == "", "Y2 479: -c status 0 (%d, %r)" % (status, out))
     if os.path.exists(os.path.join(folder, "tallcopy.pcx")):
@@ -239,11 +244,7 @@ def test_copy_of_a_320_wide_file_with_another_y2(folder):
 
 def test_copy_of_a_640_wide_file_with_another_x2(folder):
     # Any X2 but 319 means 640 pixels a line; the copy describes 640.
-    with open(os.path.join(folder, "planar200.pcx"), "rb") as f:
-        data = bytearray(f.read())
-    data[8:10] = le16(1000)
-    with open(os.path.join(folder, "wide.pcx"), "wb") as f:
-        f.write(data)
+    patched_copy(folder, "planar200.pcx", "wide.pcx", 8, 1000)
     status, out = run(["-c", "wide.pcx", "widecopy.pcx"], folder)
     check(status == 0 and out == "", "X2 1000: -c status 0 (%d, %r)" % (status, out))
     if os.path.exists(os.path.join(folder, "widecopy.pcx")):

@@ -85,7 +85,7 @@ done
 "$helper" archive 10 "$data/text" "$data/text.10.vok"
 gzip -6 -c <"$data/text" >"$data/text.gz"
 "$helper" archive 0 /dev/null "$data/empty.vok"
-compress -c </dev/null >"$data/empty.Z"
+compress -f -c </dev/null >"$data/empty.Z"
 
 # The 640 x 480 picture of a capture run, for the viewer's copy.
 (cd "$out" && "$trisnap" -o scene </dev/null >/dev/null)
@@ -130,19 +130,17 @@ row() {
 }
 
 z_out=">$out/BENCH.DAT"
-for kind in text binary; do
-  size="$(stat -c %s "$data/$kind")"
-  check "$out/BENCH.DAT" "$data/$kind" "$unvok" "$data/$kind.9.vok" -q "$out"
-  check "$out/BENCH.DAT" "$data/$kind" compress -d -c "<$data/$kind.13.Z" "$z_out"
-  row "method 9 vs compress -d, same 13-bit stream, $kind" "<= 0.65" "$size" \
-    "$unvok" "$data/$kind.9.vok" -q "$out" -- compress -d -c "<$data/$kind.13.Z" "$z_out"
-done
-for kind in text binary; do
-  size="$(stat -c %s "$data/$kind")"
-  check "$out/BENCH.DAT" "$data/$kind" "$unvok" "$data/$kind.8.vok" -q "$out"
-  check "$out/BENCH.DAT" "$data/$kind.rle" compress -d -c "<$data/$kind.12.Z" "$z_out"
-  row "method 8 vs compress -d, same 12-bit stream, $kind" "<= 0.75" "$size" \
-    "$unvok" "$data/$kind.8.vok" -q "$out" -- compress -d -c "<$data/$kind.12.Z" "$z_out"
+# Method 9 holds the 13-bit stream of the data, method 8 the 12-bit stream of
+# its run-length coding, which is what compress -d restores from it.
+for lzw in "9 13 0.65 " "8 12 0.75 .rle"; do
+  read -r method bits target plain <<<"$lzw"
+  for kind in text binary; do
+    size="$(stat -c %s "$data/$kind")"
+    check "$out/BENCH.DAT" "$data/$kind" "$unvok" "$data/$kind.$method.vok" -q "$out"
+    check "$out/BENCH.DAT" "$data/$kind$plain" compress -d -c "<$data/$kind.$bits.Z" "$z_out"
+    row "method $method vs compress -d, same $bits-bit stream, $kind" "<= $target" "$size" \
+      "$unvok" "$data/$kind.$method.vok" -q "$out" -- compress -d -c "<$data/$kind.$bits.Z" "$z_out"
+  done
 done
 size="$(stat -c %s "$data/text")"
 for method in 2 3; do

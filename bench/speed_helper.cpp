@@ -36,6 +36,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ int make_corpus(const std::string& kind, std::size_t megabytes, const char* out_
     total += bytes.size();
     ++files;
   }
+  // The rest of the list is read too, so that its writer never meets a closed pipe.
+  std::cin.ignore(std::numeric_limits<std::streamsize>::max());
   if (!out || total < wanted) {
     std::fprintf(stderr, "%s corpus: only %zu bytes from %zu files\n", kind.c_str(), total, files);
     return 1;

@@ -170,7 +170,7 @@ if [[ "$usage" == *" -l"* ]]; then
   cat "$scratch/part4.vok" >>"$listed"
   rm -f "$scratch"/part?.vok
   for i in 1 2 3 4; do cat "$data/text.gz"; done >"$scratch/list.gz"
-  row "-l listing of a 200 MB archive vs gzip -l" "-" 0 \
+  row "-l listing of a $((4 * megabytes)) MB archive vs gzip -l" "-" 0 \
     "$unvok" "$listed" -l -- gzip -l "$scratch/list.gz"
 fi
 

@@ -3,10 +3,17 @@
 // again and again from the page cache. Counts heap allocations while
 // decoding; the reader may allocate only the image buffer, from the memory
 // for large blocks, so any other is a failure (exit 1).
+//
+//   pcx_read_bench [FILE ...]
+//
+// Each FILE given (a picture trisnap -o saved, say) is timed the same way
+// after the two made-up ones.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,8 +93,18 @@ void time_reads(const char* what, const std::vector<std::uint8_t>& bytes, int ro
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   time_reads("READPCXFILETOBUF 640 x 480", make_file(true, 480), 400);
   time_reads("READPCXFILETOBUF 320 x 200", make_file(false, 200), 1000);
+  for (int i = 1; i < argc; ++i) {
+    std::ifstream in(argv[i], std::ios::binary);
+    std::vector<std::uint8_t> bytes;
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (bytes.empty()) {
+      std::fprintf(stderr, "cannot read %s\n", argv[i]);
+      return 2;
+    }
+    time_reads(argv[i], bytes, 400);
+  }
   return 0;
 }

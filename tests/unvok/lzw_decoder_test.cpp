@@ -1,7 +1,7 @@
-// The LZW decoder alone: its routines are driven through the pipeline record
-// with a capturing expander, the compressed data handed over in loads of
-// several sizes, and the output compared with the original bytes or with
-// results worked out by hand from the code-stream rules.
+// The LZW decoder object alone: a recording expander takes its output, the
+// compressed data is handed over in loads of several sizes, and the output is
+// compared with the original bytes or with results worked out by hand from
+// the code-stream rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,14 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "lzw.h"
-#include "state.h"
 #include "support/lzw_encoder.h"
 #include "support/lzw_harness.h"
 
 namespace {
 
-using unvok::state;
 using vok_test::Bytes;
 using vok_test::LzwHarness;
 using vok_test::lzw_clear;
@@ -94,9 +91,8 @@ TEST(LzwDecoder, FixedStreamsDecodeInEveryChunking) {
     for (std::size_t chunk : chunk_sizes) {
       SCOPED_TRACE(std::string(c.what) + ", chunk " + std::to_string(chunk));
       EXPECT_EQ(h.decode(c.data, c.max_code_bits, chunk), c.expected);
-      EXPECT_EQ(h.console(), "");
-      EXPECT_EQ(h.expander_inits, 1);
-      EXPECT_EQ(h.expander_finishes, 1);
+      EXPECT_FALSE(h.decoder.bad_code());
+      EXPECT_FALSE(h.decoder.bad_width());
     }
   }
 }
@@ -151,11 +147,8 @@ TEST(LzwDecoder, CraftedCodesFollowTheRules) {
     for (std::size_t chunk : chunk_sizes) {
       SCOPED_TRACE(std::string(c.what) + ", chunk " + std::to_string(chunk));
       EXPECT_EQ(h.decode(data, 13, chunk), c.expected);
-      EXPECT_EQ(state.lzw.bad_code, c.bad_code);
-      EXPECT_EQ(h.console(), c.bad_code
-                                 ? "\r\nDecompression errors: invalid, damaged or encrypted file."
-                                 : "");
-      EXPECT_EQ(state.front.exit_code, 0);
+      EXPECT_EQ(h.decoder.bad_code(), c.bad_code);
+      EXPECT_FALSE(h.decoder.bad_width());
     }
   }
 }
@@ -198,7 +191,7 @@ TEST(LzwDecoder, EncodedStreamsRoundTripInEveryChunking) {
                    ", clear every " + std::to_string(c.options.clear_every) + ", chunk " +
                    std::to_string(chunk));
       ASSERT_EQ(h.decode(method8, 0, chunk), c.original);
-      ASSERT_EQ(h.console(), "");
+      ASSERT_FALSE(h.decoder.bad_code());
       if (c.options.max_width == 13) {
         ASSERT_EQ(h.decode(stream, 13, chunk), c.original);
       }
@@ -231,10 +224,9 @@ TEST(LzwDecoder, StaleTableEntriesOfAnEarlierEntryAreNotUsed) {
   EXPECT_EQ(h.decode(vok_test::lzw_encode(first), 13, all_at_once), first);
   // The damaged entry leaves bad_code; the next entry starts clean.
   EXPECT_EQ(h.decode(vok_test::lzw_pack({65, 500}), 13, all_at_once), hex({0x41}));
-  EXPECT_TRUE(state.lzw.bad_code);
+  EXPECT_TRUE(h.decoder.bad_code());
   EXPECT_EQ(h.decode(vok_test::lzw_encode(second), 13, 3), second);
-  EXPECT_FALSE(state.lzw.bad_code);
-  EXPECT_EQ(h.console(), "");
+  EXPECT_FALSE(h.decoder.bad_code());
 }
 
 TEST(LzwDecoder, GarbageDecodesAlikeInEveryChunking) {
@@ -246,51 +238,30 @@ TEST(LzwDecoder, GarbageDecodesAlikeInEveryChunking) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", max_code_bits " +
                    std::to_string(max_code_bits));
       const Bytes whole = h.decode(data, max_code_bits, all_at_once);
-      const bool bad_code = state.lzw.bad_code;
-      const std::string console = h.console();
+      const bool bad_code = h.decoder.bad_code();
+      const bool bad_width = h.decoder.bad_width();
       for (std::size_t chunk : {1, 3, 7}) {
         ASSERT_EQ(h.decode(data, max_code_bits, chunk), whole) << "chunk " << chunk;
-        ASSERT_EQ(state.lzw.bad_code, bad_code);
-        ASSERT_EQ(h.console(), console);
+        ASSERT_EQ(h.decoder.bad_code(), bad_code);
+        ASSERT_EQ(h.decoder.bad_width(), bad_width);
         ASSERT_TRUE(h.mid_guard_intact());
       }
     }
   }
 }
 
-struct BadWidthCase {
-  std::uint8_t width_byte;
-  bool quiet;
-  const char* console;
-};
-
-const BadWidthCase bad_width_cases[] = {
-    {8, false,
-     "\r\nFile is compressed using more bits than I can handle."
-     "\r\n   Invalid, damaged or encrypted file."},
-    {14, false,
-     "\r\nFile is compressed using more bits than I can handle."
-     "\r\n   Invalid, damaged or encrypted file."},
-    {0, false,
-     "\r\nFile is compressed using more bits than I can handle."
-     "\r\n   Invalid, damaged or encrypted file."},
-    // Quiet: the first report is shown while exit_code is still 0.
-    {14, true, "\r\n   Invalid, damaged or encrypted file."},
-};
-
-TEST(LzwDecoder, BadWidthPassesTheDataOverAndFailsTheRun) {
+// The width byte is outside 9 to 13: the decoder passes the data over. (The
+// messages and the failed run are the stage's, checked in lzw_extract_test.)
+TEST(LzwDecoder, BadWidthPassesTheDataOver) {
   LzwHarness h;
   const Bytes stream = vok_test::lzw_encode(prose(5000, 8));
-  for (const BadWidthCase& c : bad_width_cases) {
+  for (std::uint8_t width_byte : {0, 8, 14, 255}) {
     for (std::size_t chunk : chunk_sizes) {
-      SCOPED_TRACE("width byte " + std::to_string(c.width_byte) + (c.quiet ? ", quiet" : "") +
-                   ", chunk " + std::to_string(chunk));
-      h.quiet = c.quiet;
-      EXPECT_EQ(h.decode(with_width_byte(c.width_byte, stream), 0, chunk), Bytes{});
-      EXPECT_EQ(h.console(), c.console);
-      EXPECT_EQ(state.front.exit_code, 1);
-      EXPECT_EQ(state.front.suggest_full_program, 1);
-      EXPECT_EQ(h.expander_finishes, 1);
+      SCOPED_TRACE("width byte " + std::to_string(width_byte) + ", chunk " + std::to_string(chunk));
+      EXPECT_EQ(h.decode(with_width_byte(width_byte, stream), 0, chunk), Bytes{});
+      EXPECT_TRUE(h.decoder.bad_width());
+      EXPECT_FALSE(h.decoder.bad_code());
+      EXPECT_TRUE(h.hand_overs.empty());
     }
   }
 }

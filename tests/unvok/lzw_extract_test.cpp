@@ -28,7 +28,7 @@ Bytes method8(std::uint8_t width_byte, const Bytes& original) {
 
 TEST(LzwExtract, BadWidthShowsBothReportsAndFailsTheRun) {
   const Bytes original = to_bytes("a file whose codes are never read\r\n");
-  for (std::uint8_t width : {8, 14}) {
+  for (std::uint8_t width : {0, 8, 14}) {
     SCOPED_TRACE("width byte " + std::to_string(width));
     ArchiveBuilder b;
     b.file("WIDE.TXT", 8, method8(width, original), crc16(original)).end();

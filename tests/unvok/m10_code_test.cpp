@@ -1,5 +1,5 @@
-// The two codes of method 10: the fixed position code (huf1) and the
-// adaptive symbol code (huf2), each checked against the code patterns of the
+// The two codes of method 10: the fixed position code and the
+// adaptive symbol code, each checked against the code patterns of the
 // format and against the test-side encoder's own tree.
 #include <gtest/gtest.h>
 
@@ -7,18 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "huf1.h"
-#include "huf2.h"
-#include "state.h"
+#include "method10/adaptive_code.h"
+#include "method10/position_code.h"
 #include "support/m10_encoder.h"
 
 namespace {
 
-using unvok::state;
+using unvok::AdaptiveCode;
 
 // The code the extractor's tree gives a symbol now, read from leaf to root.
-std::string decoder_code(unsigned symbol) {
-  const unvok::Huf2State& h = state.huf2;
+std::string decoder_code(const AdaptiveCode& h, unsigned symbol) {
   std::string reversed;
   for (unsigned n = h.leaf[symbol]; n != 0; n = h.parent[n]) {
     reversed += (static_cast<int>(n) == h.child[h.parent[n]]) ? '0' : '1';
@@ -29,22 +27,21 @@ std::string decoder_code(unsigned symbol) {
 // Everything the tree promises between symbols: weights in order, children
 // adjacent with the bit-0 child higher, sums, back links, and each node's
 // block led by the lowest-numbered node of its weight.
-void expect_tree_sound() {
-  const unvok::Huf2State& h = state.huf2;
-  std::vector<int> leaves_seen(unvok::huf2_symbols, 0);
-  for (unsigned n = 0; n < unvok::huf2_nodes; ++n) {
+void expect_tree_sound(const AdaptiveCode& h) {
+  std::vector<int> leaves_seen(AdaptiveCode::symbols, 0);
+  for (unsigned n = 0; n < AdaptiveCode::nodes; ++n) {
     if (n > 0) {
       ASSERT_GE(h.weight[n - 1], h.weight[n]) << "node " << n;
     }
     if (h.child[n] < 0) {
       unsigned symbol = static_cast<unsigned>(~h.child[n]) >> 1;
-      ASSERT_LT(symbol, unvok::huf2_symbols);
+      ASSERT_LT(symbol, AdaptiveCode::symbols);
       ASSERT_EQ(h.leaf[symbol], n);
       ++leaves_seen[symbol];
     } else {
       unsigned zero = static_cast<unsigned>(h.child[n]);
       ASSERT_GT(zero, n);
-      ASSERT_LT(zero, unvok::huf2_nodes);
+      ASSERT_LT(zero, AdaptiveCode::nodes);
       ASSERT_EQ(h.parent[zero], n);
       ASSERT_EQ(h.parent[zero - 1], n);
       ASSERT_EQ(h.weight[n], h.weight[zero] + h.weight[zero - 1]) << "node " << n;
@@ -57,7 +54,7 @@ void expect_tree_sound() {
     }
   }
   for (int seen : leaves_seen) ASSERT_EQ(seen, 1);
-  ASSERT_EQ(h.block[unvok::huf2_nodes], 0);
+  ASSERT_EQ(h.block[AdaptiveCode::nodes], 0);
 }
 
 struct PositionCase {
@@ -72,26 +69,28 @@ const PositionCase position_cases[] = {
     {47, "1110111"},  {48, "11110000"}, {63, "11111111"},
 };
 
-TEST(Huf1, LookupTableHoldsTheCanonicalCodes) {
-  unvok::huf1_build();
+TEST(PositionCode, LookupTableHoldsTheCanonicalCodes) {
+  unvok::PositionCode positions;
+  positions.build();
   for (const PositionCase& c : position_cases) {
     std::string code = c.code;
     unsigned length = static_cast<unsigned>(code.size());
     unsigned top = std::stoul(code, nullptr, 2) << (8 - length);
     for (unsigned k = 0; k < (1u << (8 - length)); ++k) {
-      unsigned entry = state.huf1.lookup[top + k];
+      unsigned entry = positions.lookup[top + k];
       EXPECT_EQ(entry & 0xFF, c.upper) << code;
       EXPECT_EQ(entry >> 8, length) << code;
     }
-    EXPECT_EQ(state.huf1.code_length[c.upper], length);
+    EXPECT_EQ(positions.code_length[c.upper], length);
     EXPECT_EQ(m10test::Method10Encoder::position_code(c.upper), code);
   }
 }
 
-TEST(Huf1, EveryTableEntryBeginsWithTheCodeOfItsValue) {
-  unvok::huf1_build();
+TEST(PositionCode, EveryTableEntryBeginsWithTheCodeOfItsValue) {
+  unvok::PositionCode positions;
+  positions.build();
   for (unsigned i = 0; i < 256; ++i) {
-    unsigned entry = state.huf1.lookup[i];
+    unsigned entry = positions.lookup[i];
     unsigned upper = entry & 0xFF;
     ASSERT_LT(upper, 64u);
     std::string code = m10test::Method10Encoder::position_code(upper);
@@ -112,22 +111,23 @@ const CodeCase fresh_codes[] = {
     {313, "11000101"}, {255, "10001011"},
 };
 
-TEST(Huf2, FreshTreeCodes) {
-  unvok::huf2_init();
+TEST(AdaptiveCode, FreshTreeCodes) {
+  AdaptiveCode tree;
+  tree.init();
   m10test::Method10Encoder encoder;
   for (const CodeCase& c : fresh_codes) {
-    EXPECT_EQ(decoder_code(c.symbol), c.code) << "symbol " << c.symbol;
+    EXPECT_EQ(decoder_code(tree, c.symbol), c.code) << "symbol " << c.symbol;
     EXPECT_EQ(encoder.code_of(c.symbol), c.code) << "symbol " << c.symbol;
   }
-  for (unsigned s = 0; s < unvok::huf2_symbols; ++s) {
+  for (unsigned s = 0; s < AdaptiveCode::symbols; ++s) {
     std::size_t length = s < 116 ? 9 : 8;
-    EXPECT_EQ(decoder_code(s).size(), length) << "symbol " << s;
+    EXPECT_EQ(decoder_code(tree, s).size(), length) << "symbol " << s;
     EXPECT_EQ(encoder.code_of(s).size(), length) << "symbol " << s;
   }
-  expect_tree_sound();
+  expect_tree_sound(tree);
 }
 
-TEST(Huf2, CodesAfterOneUpdate) {
+TEST(AdaptiveCode, CodesAfterOneUpdate) {
   const CodeCase after_zero[] = {{0, "11000101"}, {1, "110001101"}};
   const CodeCase after_65[] = {{256, "10001100"}};
   struct Step {
@@ -137,82 +137,86 @@ TEST(Huf2, CodesAfterOneUpdate) {
   };
   const Step steps[] = {{0, after_zero, 2}, {65, after_65, 1}};
   for (const Step& step : steps) {
-    unvok::huf2_init();
-    unvok::huf2_update(step.counted);
+    AdaptiveCode tree;
+    tree.init();
+    tree.update(step.counted);
     m10test::Method10Encoder encoder;
     encoder.symbol(step.counted);
     for (std::size_t i = 0; i < step.count; ++i) {
       const CodeCase& c = step.codes[i];
-      EXPECT_EQ(decoder_code(c.symbol), c.code) << "after " << step.counted << ", symbol " << c.symbol;
+      EXPECT_EQ(decoder_code(tree, c.symbol), c.code) << "after " << step.counted << ", symbol " << c.symbol;
       EXPECT_EQ(encoder.code_of(c.symbol), c.code) << "after " << step.counted << ", symbol " << c.symbol;
     }
-    expect_tree_sound();
+    expect_tree_sound(tree);
   }
 }
 
-TEST(Huf2, RebuildAtRootWeight32768) {
+TEST(AdaptiveCode, RebuildAtRootWeight32768) {
   for (unsigned symbol : {0u, 65u, 313u}) {
-    unvok::huf2_init();
+    AdaptiveCode tree;
+    tree.init();
     m10test::Method10Encoder encoder;
     for (int i = 0; i < 32454; ++i) {
-      unvok::huf2_update(symbol);
+      tree.update(symbol);
       encoder.symbol(symbol);
     }
-    EXPECT_EQ(state.huf2.weight[0], 32768);
-    unvok::huf2_update(symbol);
+    EXPECT_EQ(tree.weight[0], 32768);
+    tree.update(symbol);
     encoder.symbol(symbol);
-    EXPECT_EQ(state.huf2.weight[0], 16542);
-    EXPECT_EQ(state.huf2.weight[state.huf2.leaf[symbol]], 16229);
-    EXPECT_EQ(decoder_code(symbol), "1");
+    EXPECT_EQ(tree.weight[0], 16542);
+    EXPECT_EQ(tree.weight[tree.leaf[symbol]], 16229);
+    EXPECT_EQ(decoder_code(tree, symbol), "1");
     EXPECT_EQ(encoder.root_weight(), 16542u);
     EXPECT_EQ(encoder.leaf_weight(symbol), 16229u);
     EXPECT_EQ(encoder.code_of(symbol), "1");
-    expect_tree_sound();
+    expect_tree_sound(tree);
   }
 }
 
-TEST(Huf2, RebuildKeepsTheOrderOfLeaves) {
+TEST(AdaptiveCode, RebuildKeepsTheOrderOfLeaves) {
   std::mt19937 random(7);
   std::uniform_int_distribution<unsigned> few(0, 40);
-  unvok::huf2_init();
-  for (int i = 0; i < 3000; ++i) unvok::huf2_update(few(random) * 7);
-  auto leaf_order = [] {
+  AdaptiveCode tree;
+  tree.init();
+  for (int i = 0; i < 3000; ++i) tree.update(few(random) * 7);
+  auto leaf_order = [&tree] {
     std::vector<int> symbols;
-    for (unsigned n = 0; n < unvok::huf2_nodes; ++n) {
-      if (state.huf2.child[n] < 0) symbols.push_back(~state.huf2.child[n] >> 1);
+    for (unsigned n = 0; n < AdaptiveCode::nodes; ++n) {
+      if (tree.child[n] < 0) symbols.push_back(~tree.child[n] >> 1);
     }
     return symbols;
   };
   std::vector<int> before = leaf_order();
-  std::vector<unsigned> halved(unvok::huf2_symbols);
-  for (unsigned s = 0; s < unvok::huf2_symbols; ++s) {
-    halved[s] = (state.huf2.weight[state.huf2.leaf[s]] + 1u) / 2;
+  std::vector<unsigned> halved(AdaptiveCode::symbols);
+  for (unsigned s = 0; s < AdaptiveCode::symbols; ++s) {
+    halved[s] = (tree.weight[tree.leaf[s]] + 1u) / 2;
   }
-  unvok::huf2_rebuild();
+  tree.rebuild();
   EXPECT_EQ(leaf_order(), before);
-  for (unsigned s = 0; s < unvok::huf2_symbols; ++s) {
-    EXPECT_EQ(state.huf2.weight[state.huf2.leaf[s]], halved[s]) << "symbol " << s;
+  for (unsigned s = 0; s < AdaptiveCode::symbols; ++s) {
+    EXPECT_EQ(tree.weight[tree.leaf[s]], halved[s]) << "symbol " << s;
   }
-  expect_tree_sound();
+  expect_tree_sound(tree);
 }
 
 // The block bookkeeping against the encoder's scan for the exchange partner,
 // over skewed symbol sequences that pass several rebuilds.
-TEST(Huf2, BlocksAgreeWithScanningForTheLeader) {
+TEST(AdaptiveCode, BlocksAgreeWithScanningForTheLeader) {
   for (unsigned seed : {1u, 2u, 3u}) {
     std::mt19937 random(seed);
     std::geometric_distribution<unsigned> skewed(seed == 3 ? 0.5 : 0.02);
-    unvok::huf2_init();
+    AdaptiveCode tree;
+    tree.init();
     m10test::Method10Encoder encoder;
     for (int i = 0; i < 80000; ++i) {
-      unsigned symbol = (skewed(random) * 37 + seed) % unvok::huf2_symbols;
-      unvok::huf2_update(symbol);
+      unsigned symbol = (skewed(random) * 37 + seed) % AdaptiveCode::symbols;
+      tree.update(symbol);
       encoder.symbol(symbol);
       if (i % 4999 == 0 || i == 79999) {
-        for (unsigned s = 0; s < unvok::huf2_symbols; ++s) {
-          ASSERT_EQ(decoder_code(s), encoder.code_of(s)) << "seed " << seed << ", update " << i;
+        for (unsigned s = 0; s < AdaptiveCode::symbols; ++s) {
+          ASSERT_EQ(decoder_code(tree, s), encoder.code_of(s)) << "seed " << seed << ", update " << i;
         }
-        expect_tree_sound();
+        expect_tree_sound(tree);
       }
     }
   }

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pipeline.h"
-#include "pipeline_crc.h"
-#include "rle.h"
-#include "state.h"
+#include "pipeline/crc16.h"
+#include "pipeline/rle.h"
+#include "record.h"
 #include "support/archive_builder.h"
 
 namespace vok_test {
@@ -41,20 +40,20 @@ struct Expander {
     auto& p = state.pipe;
     p.out_buf = out.data();
     p.out_capacity = out_capacity;
-    p.mid_buf = mid.data();
-    p.mid_capacity = 20000;
+    p.mid.data = mid.data();
+    p.mid.capacity = 20000;
     for (auto& slot : p.current.slot) slot = nothing;
     p.current.slot[unvok::process_check] = record_check;
     p.current.slot[unvok::finish_check] = nothing;
-    state.rle.last_byte = last_byte;
+    state.pipe.last_byte = last_byte;
     unvok::rle_init();
   }
 
   void feed(const Bytes& piece) {
-    if (!piece.empty()) std::memcpy(state.pipe.mid_buf, piece.data(), piece.size());
-    state.pipe.mid_count = static_cast<std::uint16_t>(piece.size());
+    if (!piece.empty()) std::memcpy(state.pipe.mid.data, piece.data(), piece.size());
+    state.pipe.mid.count = static_cast<std::uint16_t>(piece.size());
     unvok::rle_process();
-    EXPECT_EQ(state.pipe.mid_count, 0);
+    EXPECT_EQ(state.pipe.mid.count, 0);
   }
 
   Bytes finish() {
@@ -188,10 +187,10 @@ TEST(PassThrough, NearlyFullMidBufferGoesOutInPiecesOfTheOutputBuffer) {
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 7);
     return b;
   }();
-  std::memcpy(state.pipe.mid_buf, data.data(), data.size());
-  state.pipe.mid_count = static_cast<std::uint16_t>(data.size());
+  std::memcpy(state.pipe.mid.data, data.data(), data.size());
+  state.pipe.mid.count = static_cast<std::uint16_t>(data.size());
   unvok::pass_through();
-  EXPECT_EQ(state.pipe.mid_count, 0);
+  EXPECT_EQ(state.pipe.mid.count, 0);
   EXPECT_EQ(state.pipe.out_count, 0);
   EXPECT_EQ(checked, data);
   EXPECT_EQ(flushes, (std::vector<std::size_t>{5500, 5500, 5500, 3499}));

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "services.h"
+#include "services/services.h"
 
 namespace unvok {
 namespace {
@@ -275,6 +275,6 @@ class Probe {
 
 }  // namespace
 
-int unvok_main(Services& sys) { return Probe(sys).run(); }
+void unvok_main(Services& sys) { sys.exit_process(Probe(sys).run()); }
 
 }  // namespace unvok

@@ -1,5 +1,5 @@
 """The extractor's logic is one body of source for every system: only the
-service layers (services_<system>.cpp) may hold conditional compilation."""
+service layers (services/<system>.cpp) may hold conditional compilation."""
 import os
 import re
 import unittest
@@ -7,22 +7,27 @@ import unittest
 import wine_run
 
 CONDITIONAL = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif|elifdef|elifndef)\b")
-SERVICE_LAYER = re.compile(r"^services_[a-z0-9]+\.cpp$")
+SERVICE_LAYERS = {os.path.join("services", "posix.cpp"), os.path.join("services", "win32.cpp")}
 
 
 class SharedSourceTest(unittest.TestCase):
     def test_no_conditional_compilation_outside_the_service_layers(self):
-        folder = wine_run.setting("UNVOK_SOURCES")
-        checked = 0
-        for name in sorted(os.listdir(folder)):
-            if not name.endswith((".cpp", ".h")) or SERVICE_LAYER.match(name):
-                continue
-            checked += 1
-            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-                for number, line in enumerate(f, 1):
-                    with self.subTest(file=name, line=number):
-                        self.assertIsNone(CONDITIONAL.match(line), line)
-        self.assertGreater(checked, 0)
+        root = wine_run.setting("UNVOK_SOURCES")
+        checked = set()
+        for folder, _, names in os.walk(root):
+            for name in sorted(names):
+                path = os.path.relpath(os.path.join(folder, name), root)
+                if not name.endswith((".cpp", ".h")) or path in SERVICE_LAYERS:
+                    continue
+                checked.add(path)
+                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        with self.subTest(file=path, line=number):
+                            self.assertIsNone(CONDITIONAL.match(line), line)
+        # The walk reached the parts' folders, not only the top.
+        for part in ("frontend", "pipeline", "lzw", "method10", "services"):
+            self.assertTrue(any(p.startswith(part + os.sep) for p in checked), part)
+        self.assertIn("record.h", checked)
 
 
 if __name__ == "__main__":

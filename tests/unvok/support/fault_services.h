@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "services.h"
+#include "services/services.h"
 #include "support/memory_services.h"
 
 namespace vok_test {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
-#include "sl.h"
-#include "state.h"
+#include "method10/window.h"
+#include "support/recording_expander.h"
 
 namespace m10test {
 
@@ -12,24 +13,11 @@ namespace {
 
 constexpr std::size_t work_area_size = 40977;
 
-FeedResult* capture_target = nullptr;
-
-void ignore() {}
-
-void capture_mid_buf() {
-  unvok::PipelineState& p = unvok::state.pipe;
-  capture_target->output.insert(capture_target->output.end(), p.mid_buf, p.mid_buf + p.mid_count);
-  capture_target->largest_piece = std::max<std::size_t>(capture_target->largest_piece, p.mid_count);
-  ++capture_target->expander_calls;
-  p.mid_count = 0;
-}
-
 }  // namespace
 
 FeedResult feed_method10(std::span<const std::uint8_t> stream, const FeedPlan& plan) {
-  using unvok::state;
+  using unvok::Method10Decoder;
   FeedResult result;
-  capture_target = &result;
 
   std::vector<std::uint8_t> archive(plan.lead, 0xEE);
   archive.insert(archive.end(), stream.begin(), stream.end());
@@ -38,25 +26,15 @@ FeedResult feed_method10(std::span<const std::uint8_t> stream, const FeedPlan& p
   std::vector<std::uint8_t> in_buf(plan.in_capacity);
   std::vector<std::uint8_t> mid_buf(plan.mid_capacity);
   std::vector<std::uint8_t> work_area(work_area_size, 0xA5);
+  unvok::MidBuffer mid{mid_buf.data(), 0, static_cast<std::uint16_t>(plan.mid_capacity)};
+  vok_test::RecordingExpander next;
+  auto decoder = std::make_unique<Method10Decoder>();
 
-  unvok::PipelineState& p = state.pipe;
-  for (auto& slot : p.current.slot) slot = ignore;
-  p.current.slot[unvok::process_expander] = capture_mid_buf;
-  p.in_buf = in_buf.data();
-  p.in_capacity = static_cast<std::uint16_t>(plan.in_capacity);
-  p.mid_buf = mid_buf.data();
-  p.mid_capacity = static_cast<std::uint16_t>(plan.mid_capacity);
-  p.mid_count = 0;
-  p.work_area = work_area.data();
-  p.carry_count = 0;
-  p.in_eof = false;
+  std::size_t left = plan.claimed_size == static_cast<std::size_t>(-1) ? stream.size()
+                                                                       : plan.claimed_size;
+  decoder->begin_entry(work_area.data());
 
-  std::size_t claimed = plan.claimed_size == static_cast<std::size_t>(-1) ? stream.size()
-                                                                          : plan.claimed_size;
-  p.compressed_left = static_cast<std::uint32_t>(claimed);
-  unvok::sl_init();
-
-  std::size_t next = 0;        // archive offset of the next byte to load
+  std::size_t next_byte = 0;   // archive offset of the next byte to load
   std::size_t carried = 0;     // bytes kept at the start of in_buf
   std::size_t load = 0;
   bool first = true;
@@ -66,32 +44,38 @@ FeedResult feed_method10(std::span<const std::uint8_t> stream, const FeedPlan& p
     if (wanted == 0) wanted = room;
     if (first) wanted += plan.lead;   // the header comes with the first load
     wanted = std::min(wanted, room);
-    std::size_t got = std::min(wanted, archive.size() - next);
+    std::size_t got = std::min(wanted, archive.size() - next_byte);
     if (got == 0 && !first) break;   // the archive has ended: the entry is done
-    std::memcpy(in_buf.data() + carried, archive.data() + next, got);
-    next += got;
-    p.in_count = static_cast<std::uint16_t>(carried + got);
-    p.in_pos = static_cast<std::uint16_t>(first ? plan.lead : 0);
-    p.ungarbled_to = p.in_count;
-    p.carry_count = 0;
+    std::memcpy(in_buf.data() + carried, archive.data() + next_byte, got);
+    next_byte += got;
+    const std::size_t in_count = carried + got;
+    const std::size_t in_pos = first ? plan.lead : 0;
     first = false;
 
-    unvok::sl_process();
-    result.kept.push_back(p.carry_count);
-    result.window_pos = unvok::state.sl.window_pos;
-    result.window.assign(work_area.begin(), work_area.begin() + unvok::sl_window_size + unvok::sl_spare_size);
+    const std::size_t held = in_count - in_pos;
+    const unvok::Chunk chunk{in_buf.data(), static_cast<std::uint16_t>(in_pos),
+                             static_cast<std::uint16_t>(in_pos + std::min(held, left)),
+                             static_cast<std::uint16_t>(in_count), left <= held};
+    const std::size_t kept_from = decoder->decode(chunk, mid, next);
+    const std::size_t kept = in_count - kept_from;
+    std::memmove(in_buf.data(), in_buf.data() + kept_from, kept);
+    result.kept.push_back(kept);
+    result.window_pos = decoder->window_pos();
+    result.window.assign(work_area.begin(), work_area.begin() + Method10Decoder::work_area_bytes);
 
-    std::size_t consumed = p.in_count - p.in_pos - p.carry_count;
-    if (p.compressed_left <= consumed) break;
-    p.compressed_left -= static_cast<std::uint32_t>(consumed);
-    carried = p.carry_count;
+    std::size_t consumed = in_count - in_pos - kept;
+    if (left <= consumed) break;
+    left -= consumed;
+    carried = kept;
   }
   if (plan.finish) {
-    unvok::sl_finish();
+    decoder->finish(mid, next);
   } else {
-    result.waiting.assign(p.mid_buf, p.mid_buf + p.mid_count);
+    result.waiting.assign(mid.data, mid.data + mid.count);
   }
-  capture_target = nullptr;
+  result.output = next.output;
+  result.expander_calls = next.hand_overs.size();
+  for (std::size_t piece : next.hand_overs) result.largest_piece = std::max(result.largest_piece, piece);
   return result;
 }
 

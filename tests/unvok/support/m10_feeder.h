@@ -32,17 +32,17 @@ struct FeedPlan {
 
 struct FeedResult {
   std::vector<std::uint8_t> output;        // bytes passed on to the expander
-  std::vector<std::size_t> kept;           // carry_count after each sl_process
+  std::vector<std::size_t> kept;           // bytes kept over the refill after each decode
   std::size_t expander_calls = 0;          // times the expander process ran
   std::size_t largest_piece = 0;           // most bytes in mid_buf at one expander call
   std::vector<std::uint8_t> waiting;       // bytes left in mid_buf when not finished
-  unsigned window_pos = 0;                 // window_pos after the last sl_process
-  std::vector<std::uint8_t> window;        // window and spare bytes after the last sl_process
+  unsigned window_pos = 0;                 // window_pos after the last decode
+  std::vector<std::uint8_t> window;        // window and spare bytes after the last decode
 };
 
-// Sets up the pipeline record with test buffers, runs sl_init, one
-// sl_process per load with advance_input's accounting, and (per plan)
-// sl_finish.
+// Runs a method-10 decoder object over test buffers: begin_entry, one decode
+// per load with the pipeline's accounting of used and kept bytes, and (per
+// plan) finish.
 FeedResult feed_method10(std::span<const std::uint8_t> stream, const FeedPlan& plan = {});
 
 }  // namespace m10test

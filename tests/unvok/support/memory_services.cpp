@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frontend.h"
+#include "frontend/run.h"
 
 namespace vok_test {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "services.h"
+#include "services/services.h"
 
 namespace vok_test {
 

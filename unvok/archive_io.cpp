@@ -1,0 +1,56 @@
+#include "archive_io.h"
+
+#include <cstring>
+
+#include "frontend/messages.h"
+#include "record.h"
+
+namespace unvok {
+
+bool refill_input() {
+  PipelineState& p = state.pipe;
+  if (p.in_eof) return false;
+  const std::uint16_t kept = p.carry_count;
+  const long got = state.sys->read(state.front.archive, p.in_buf + kept,
+                                   static_cast<std::size_t>(p.in_capacity - kept));
+  if (got < 0) fail_loudly("\r\nUnable to read compressed file\r\n");
+  p.carry_count = 0;
+  p.in_pos = 0;
+  if (got == 0) {
+    // Kept bytes are left undecoded; the entry ends with what it had.
+    p.in_eof = true;
+    p.in_count = 0;
+    p.ungarbled_to = 0;
+    return false;
+  }
+  p.in_count = static_cast<std::uint16_t>(got + kept);
+  p.ungarbled_to = kept;
+  return true;
+}
+
+Chunk entry_bytes_in_load() {
+  const PipelineState& p = state.pipe;
+  const std::uint16_t begin = p.in_pos < p.in_count ? p.in_pos : p.in_count;
+  const std::uint32_t held = static_cast<std::uint32_t>(p.in_count - begin);
+  const std::uint32_t n = held < p.compressed_left ? held : p.compressed_left;
+  return Chunk{p.in_buf, begin, static_cast<std::uint16_t>(begin + n), p.in_count,
+               p.compressed_left <= held};
+}
+
+void keep_unread(std::uint16_t from) {
+  PipelineState& p = state.pipe;
+  const std::uint16_t tail = static_cast<std::uint16_t>(p.in_count - from);
+  std::memmove(p.in_buf, p.in_buf + from, tail);
+  p.carry_count = tail;
+}
+
+void write_output() {
+  PipelineState& p = state.pipe;
+  if (p.out_count == 0) return;
+  if (!state.sys->write(state.front.output, p.out_buf, p.out_count)) {
+    fail_loudly("\r\nUnable to write to data file.\r\n");
+  }
+  p.out_count = 0;
+}
+
+}  // namespace unvok

@@ -1,0 +1,174 @@
+#include "frontend/command_line.h"
+
+#include <cstring>
+
+#include "frontend/messages.h"
+#include "frontend/usage.h"
+#include "record.h"
+
+namespace unvok {
+
+namespace {
+
+constexpr int password_limit = 127;
+
+[[noreturn]] void pool_exhausted() { fail_loudly(not_enough_memory_text); }
+
+// Reserves size bytes of the pool; the run ends when they do not fit.
+char* pool_take(std::size_t size) {
+  FrontEndState& f = state.front;
+  if (size > static_cast<std::size_t>(word_pool_size - f.pool_used)) pool_exhausted();
+  char* at = f.pool + f.pool_used;
+  f.pool_used = static_cast<std::uint16_t>(f.pool_used + size);
+  return at;
+}
+
+// The next raw word of the command line and its length, or false when none is
+// left. Per-argument lines take each argument whole; a split argument string
+// yields words separated by spaces and ends at a NUL or carriage return. The
+// line end is looked for before the spaces are skipped, so spaces that still
+// stand before it (after the one that ended the previous word) make an empty
+// word.
+bool next_raw_word(const char*& word, std::size_t& length) {
+  FrontEndState& f = state.front;
+  Services& sys = *state.sys;
+  if (sys.conventions().word_per_argument) {
+    if (f.next_argument >= sys.argument_count()) return false;
+    word = sys.argument(f.next_argument++);
+    length = std::strlen(word);
+    return true;
+  }
+  const char* at = f.cursor;
+  if (at == nullptr || *at == 0 || *at == '\r') return false;
+  while (*at == ' ') ++at;
+  word = at;
+  while (*at != 0 && *at != ' ' && *at != '\r') ++at;
+  length = static_cast<std::size_t>(at - word);
+  f.cursor = (*at == ' ') ? at + 1 : at;
+  return true;
+}
+
+bool is_switch(char c) {
+  const char* chars = state.sys->conventions().switch_chars;
+  return c != 0 && std::strchr(chars, c) != nullptr;
+}
+
+// Applies the letters of a switch word (after its switch character).
+void apply_switches(const char* letters, std::size_t length) {
+  FrontEndState& f = state.front;
+  for (std::size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(letters[i]);
+    if (c == 0) return;
+    if (c < 'a') c = static_cast<unsigned char>(c + 0x20);
+    if (c == 'q') {
+      f.quiet = 1;
+    } else if (c == 'o') {
+      f.overwrite = 1;
+    } else if (c == 'g') {
+      std::size_t n = 0;
+      for (std::size_t k = i + 1; k < length && letters[k] != 0 && n < password_limit; ++k) {
+        char p = letters[k];
+        if (p >= 'a' && p <= 'z') p = static_cast<char>(p - 'a' + 'A');
+        f.password[n++] = p;
+      }
+      f.password[n] = 0;
+      return;
+    } else {
+      show_usage_and_exit();
+    }
+  }
+}
+
+// Takes the next non-switch word into the pool with room bytes reserved
+// behind its NUL; switch words on the way are applied. nullptr when no word
+// is left.
+char* next_word(std::size_t room) {
+  const char* word = nullptr;
+  std::size_t length = 0;
+  while (next_raw_word(word, length)) {
+    if (length > 0 && is_switch(word[0])) {
+      apply_switches(word + 1, length - 1);
+      continue;
+    }
+    char* copy = pool_take(length + 1 + room);
+    std::memcpy(copy, word, length);
+    copy[length] = 0;
+    return copy;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void parse_command_line() {
+  FrontEndState& f = state.front;
+  Services& sys = *state.sys;
+  // pool[0] is the shared empty string every slot starts at.
+  f.pool[0] = 0;
+  f.pool_used = 1;
+  f.own_path = f.archive_name = f.target_path = f.extra_word = f.pool;
+  f.next_argument = 1;
+  f.cursor = sys.conventions().word_per_argument || sys.argument_count() < 2 ? nullptr
+                                                                             : sys.argument(1);
+
+  if (!f.self_extract) {
+    char* name = next_word(extension_room);
+    if (name == nullptr) return;
+    f.archive_name = name;
+  }
+  char* path = next_word(name_room);
+  if (path == nullptr) return;
+  f.target_path = path;
+  f.target_end = static_cast<std::uint16_t>(f.pool_used);
+  char* extra = next_word(0);
+  if (extra == nullptr) return;
+  f.extra_word = extra;
+  show("\r\nFormat error - extra characters on command line - ignored\r\n");
+}
+
+void take_own_path() {
+  const char* own = state.sys->own_path();
+  if (own == nullptr) return;
+  const std::size_t length = std::strlen(own);
+  char* copy = pool_take(length + 1);
+  std::memcpy(copy, own, length + 1);
+  state.front.own_path = copy;
+}
+
+void add_default_extension() {
+  const char separator = state.sys->conventions().separator;
+  char* at = state.front.archive_name;
+  int dots = 0;
+  for (; *at != 0; ++at) {
+    if (*at == '.') ++dots;
+    if (*at == separator) dots = 0;
+  }
+  // The room was reserved behind the word when it was taken.
+  if (dots == 0) std::memcpy(at, ".vok", 5);
+}
+
+void prepare_target_path() {
+  FrontEndState& f = state.front;
+  const Conventions c = state.sys->conventions();
+  if (f.target_path == f.pool) {
+    // No target path: two NUL bytes and the room, the path at the second.
+    char* area = pool_take(2 + name_room);
+    area[0] = area[1] = 0;
+    f.target_path = area + 1;
+    f.target_end = static_cast<std::uint16_t>(f.pool_used);
+  }
+  char* path = f.target_path;
+  std::size_t length = std::strlen(path);
+  if (length > 0) {
+    const char last = path[length - 1];
+    if (last != c.separator && !(c.drive_mark != 0 && last == c.drive_mark)) {
+      path[length++] = c.separator;
+      path[length] = 0;
+    }
+  }
+  f.level = 0;
+  f.levels[0].append_at = static_cast<std::uint16_t>(path + length - f.pool);
+  f.levels[0].above = -1;
+}
+
+}  // namespace unvok

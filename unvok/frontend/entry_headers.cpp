@@ -1,0 +1,150 @@
+#include "frontend/entry_headers.h"
+
+#include <cstring>
+
+#include "archive_io.h"
+#include "frontend/messages.h"
+#include "record.h"
+
+namespace unvok {
+
+namespace {
+
+constexpr EntryKind D = EntryKind::damaged;
+constexpr EntryKind E = EntryKind::extract;
+constexpr EntryKind S = EntryKind::skip;
+
+// Methods 0 to 34; 0 and 31 are decided before the table is consulted.
+constexpr EntryKind kinds[35] = {
+    D, D, E, E, D, D, D, D, E, E,  //  0 to 9
+    E, D, D, D, D, D, D, D, D, D,  // 10 to 19
+    S, S, S, S, S, S, S, S, S, S,  // 20 to 29
+    E, E, D, D, S,                 // 30 to 34
+};
+
+std::uint16_t get16(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+std::uint32_t get32(const std::uint8_t* at) {
+  return get16(at) | (static_cast<std::uint32_t>(get16(at + 2)) << 16);
+}
+
+// Moves the archive position by a distance that may exceed the signed 32-bit
+// range of one seek.
+void seek_forward(std::uint32_t distance) {
+  while (distance > 0) {
+    const std::uint32_t step = distance > 0x7FFFFFFFu ? 0x7FFFFFFFu : distance;
+    state.sys->seek(state.front.archive, static_cast<std::int32_t>(step));
+    distance -= step;
+  }
+}
+
+// The header's name field stands at in_pos but the header runs past in_count:
+// reads the archive again from the name field on. False when the archive
+// cuts the header short.
+bool reload_at_header() {
+  PipelineState& p = state.pipe;
+  if (p.in_pos < p.in_count) {
+    state.sys->seek(state.front.archive, -static_cast<std::int32_t>(p.in_count - p.in_pos));
+  }
+  if (!refill_input()) return false;
+  return p.in_count > header_rest;
+}
+
+std::uint32_t size_field() { return get32(state.pipe.in_buf + state.pipe.in_pos + 13); }
+
+// Passes over the entry whose complete header begins (name field) at in_pos.
+void skip_entry() {
+  PipelineState& p = state.pipe;
+  const std::uint32_t available = static_cast<std::uint32_t>(p.in_count - p.in_pos - header_rest);
+  const std::uint32_t size = size_field();
+  if (size < 65536 && size <= available) {
+    p.in_pos = static_cast<std::uint16_t>(p.in_pos + header_rest + size);
+    return;
+  }
+  seek_forward(size - available);
+  refill_input();
+}
+
+// Walks the records of an information entry (data at in_pos + 27) for the
+// first description text; shows it and sets description_length. Never reads
+// past in_count. False when the archive cuts the entry's header short.
+bool show_description(std::uint8_t method) {
+  PipelineState& p = state.pipe;
+  const std::uint16_t length = static_cast<std::uint16_t>(size_field() & 0xFFFF);
+  const unsigned end_of_entry = p.in_pos + header_rest + length;
+  if (end_of_entry > 0xFFFF || end_of_entry >= p.in_count) {
+    if (!reload_at_header()) return false;
+  }
+  unsigned at = p.in_pos + header_rest;
+  int remaining = static_cast<std::int16_t>(length);
+  while (remaining > 0) {
+    if (at + 3 > p.in_count) return true;
+    const unsigned record = get16(p.in_buf + at);
+    if (record == 0) return true;
+    if (p.in_buf[at + 2] == 0) {
+      if (record <= 3 || at + record > p.in_count) return true;
+      const unsigned n = record - 3;
+      const unsigned copied = n < 60 ? n : 60;
+      char* text = state.front.description;
+      std::memcpy(text, p.in_buf + at + 3, copied);
+      text[copied - 1] = 0;
+      state.front.description_length = static_cast<std::uint16_t>(n);
+      show(method == 20 ? "\r\nExtracting " : "\r\n   Extracting ");
+      show(text);
+      return true;
+    }
+    at += record;
+    remaining -= static_cast<int>(record);
+  }
+  return true;
+}
+
+// Reads one byte of the header at in_pos, refilling first when the buffer is
+// used up; false at the end of the archive.
+bool next_header_byte(std::uint8_t& byte) {
+  PipelineState& p = state.pipe;
+  if (p.in_pos >= p.in_count && !refill_input()) return false;
+  byte = p.in_buf[p.in_pos++];
+  return true;
+}
+
+}  // namespace
+
+EntryKind entry_kind(std::uint8_t method) {
+  return method < sizeof kinds / sizeof kinds[0] ? kinds[method] : EntryKind::damaged;
+}
+
+int read_entry_header() {
+  PipelineState& p = state.pipe;
+  for (;;) {
+    std::uint8_t marker = 0;
+    std::uint8_t method = 0;
+    if (!next_header_byte(marker)) return -1;
+    if (marker != entry_marker) return damaged();
+    if (!next_header_byte(method)) return -1;
+    if (method == 31 || method == 0) return method;
+    if (p.in_pos + header_rest >= p.in_count && !reload_at_header()) return damaged();
+
+    const EntryKind kind = entry_kind(method);
+    if (kind == EntryKind::damaged) return damaged();
+    if (kind == EntryKind::extract) {
+      const std::uint8_t* at = p.in_buf + p.in_pos;
+      EntryHeader& h = state.front.header;
+      std::memcpy(h.name, at, sizeof h.name);
+      h.compressed_size = get32(at + 13);
+      h.date = get16(at + 17);
+      h.time = get16(at + 19);
+      h.crc = get16(at + 21);
+      h.uncompressed_size = get32(at + 23);
+      p.in_pos = static_cast<std::uint16_t>(p.in_pos + header_rest);
+      p.ungarbled_to = p.in_pos;
+      return method;
+    }
+    if ((method == 20 || method == 21) && !show_description(method)) return damaged();
+    skip_entry();
+  }
+}
+
+}  // namespace unvok

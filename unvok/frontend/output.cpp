@@ -1,0 +1,100 @@
+#include "frontend/output.h"
+
+#include <cstring>
+
+#include "frontend/messages.h"
+#include "record.h"
+
+namespace unvok {
+
+namespace {
+
+constexpr std::size_t name_field_size = sizeof(EntryHeader::name);
+
+// Shown before exit_code is set, so quiet mode hides it.
+int cannot_create(const char* name_tail) {
+  show("\r\nUnable to create file: ");
+  show(output_name());
+  if (name_tail != nullptr) show(name_tail);
+  state.front.exit_code = 1;
+  return -1;
+}
+
+// A plain name: NUL-terminated inside its field, not empty, not "." or "..",
+// no separator or drive mark of any system.
+bool is_plain_name(const std::uint8_t* name) {
+  const void* nul = std::memchr(name, 0, name_field_size);
+  if (nul == nullptr || name[0] == 0) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  if (std::strcmp(text, ".") == 0 || std::strcmp(text, "..") == 0) return false;
+  return std::strpbrk(text, "/\\:") == nullptr;
+}
+
+bool open_output(OpenMode mode) {
+  FrontEndState& f = state.front;
+  return state.sys->open_output(output_name(), mode, f.output, f.output_taken);
+}
+
+int begin_directory(char* name) {
+  FrontEndState& f = state.front;
+  f.description_length = 0;
+  state.sys->make_directory(output_name());
+  char* end = name + std::strlen(name);
+  end[0] = state.sys->conventions().separator;
+  end[1] = 0;
+  ++f.level;
+  f.levels[f.level].append_at = static_cast<std::uint16_t>(end + 1 - f.pool);
+  f.levels[f.level].above = static_cast<std::int16_t>(f.level - 1);
+  return 30;
+}
+
+int open_file(int method) {
+  FrontEndState& f = state.front;
+  if (!f.overwrite) {
+    if (!open_output(OpenMode::open_or_create)) return cannot_create(nullptr);
+    if (f.output_taken == OpenTaken::created) return method;
+    state.sys->close(f.output);
+    if (f.quiet) return 0;
+    show("\r\nFile already exists: ");
+    show(output_name());
+    show("\r\nDo you want to overwrite it (Y or N) ? ");
+    if (!ask_yes_no()) return 0;
+  }
+  if (!open_output(OpenMode::replace_or_create)) return cannot_create(nullptr);
+  return method;
+}
+
+}  // namespace
+
+const char* output_name() { return state.front.target_path; }
+
+int prepare_output(int method) {
+  FrontEndState& f = state.front;
+  if (method == 31) {
+    if (f.level == 0) return damaged();
+    f.level = f.levels[f.level].above;
+    return 31;
+  }
+  const std::uint8_t* stored = f.header.name;
+  if (!is_plain_name(stored)) return damaged();
+
+  // The name field and, for a directory, its separator and NUL must fit in
+  // the room behind the target path.
+  char* at = f.pool + f.levels[f.level].append_at;
+  if (at + name_field_size + 1 > f.pool + f.target_end || f.level + 1 >= max_dir_levels) {
+    *at = 0;
+    return cannot_create(reinterpret_cast<const char*>(stored));
+  }
+  std::memcpy(at, stored, name_field_size);
+  if (method == 30) return begin_directory(at);
+  return open_file(method);
+}
+
+void set_output_date() {
+  const EntryHeader& h = state.front.header;
+  state.sys->set_file_time(state.front.output, h.date, h.time);
+}
+
+void close_output() { state.sys->close(state.front.output); }
+
+}  // namespace unvok

@@ -1,0 +1,103 @@
+#include "frontend/run.h"
+
+#include "frontend/buffers.h"
+#include "frontend/command_line.h"
+#include "frontend/config.h"
+#include "frontend/entry_headers.h"
+#include "frontend/messages.h"
+#include "frontend/output.h"
+#include "frontend/usage.h"
+#include "pipeline/pipeline.h"
+#include "record.h"
+
+namespace unvok {
+
+namespace {
+
+void start_run() {
+  FrontEndState& f = state.front;
+  const ConfigValues config = read_config_block();
+  f.quiet = config.quiet;
+  f.overwrite = config.overwrite;
+  f.self_extract = config.self_extract;
+  f.archive_offset = config.archive_offset;
+
+  reserve_buffers();
+  parse_command_line();
+  take_own_path();
+  show_banner();
+  if (f.archive_name[0] == 0) {
+    if (!f.self_extract) show_usage_and_exit();
+    f.archive_name = f.own_path;
+  } else {
+    add_default_extension();
+  }
+  prepare_target_path();
+
+  if (!state.sys->open_archive(f.archive_name, f.archive)) {
+    fail_loudly("\r\nUnable to open compressed file\r\n");
+  }
+  if (f.self_extract) state.sys->seek(f.archive, f.archive_offset);
+}
+
+// Runs the entry's data through the stage chains of its method.
+void extract_entry(const StageDescriptor& descriptor, int method) {
+  PipelineState& p = state.pipe;
+  p.current = descriptor;
+  p.max_code_bits = method == 9 ? 13 : 0;
+  p.compressed_left = state.front.header.compressed_size;
+  if (state.front.description_length == 0) {
+    show("\r\n      Extracting file: ");
+    show(output_name());
+  }
+  state.front.description_length = 0;
+
+  call(init_input);
+  do {
+    call(process_input);
+  } while (!advance_input());
+  call(finish_input);
+}
+
+// Walks the entries until the end marker, a failure, or a file that is not
+// to be replaced.
+void entry_loop() {
+  FrontEndState& f = state.front;
+  for (;;) {
+    int method = read_entry_header();
+    if (method > 0) method = prepare_output(method);
+    if (method < 0) {
+      mark_damaged_data();
+      return;
+    }
+    if (method == 0) return;
+    if (method >= method_table_size) continue;
+
+    const StageDescriptor* descriptor = method_descriptor(method);
+    if (descriptor == nullptr) {
+      show("\r\nThe compressed file contains unsupported data types.\r\n");
+      mark_damaged_data();
+      return;
+    }
+    extract_entry(*descriptor, method);
+    set_output_date();
+    close_output();
+    if (state.pipe.crc != f.header.crc) {
+      f.exit_code = 1;
+      show("\r\n     Error - This file failed CRC check.\r\n");
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void unvok_main(Services& sys) {
+  reset_state();
+  state.sys = &sys;
+  start_run();
+  entry_loop();
+  exit_step();
+}
+
+}  // namespace unvok

@@ -1,0 +1,376 @@
+#include "lzw/lzw_decoder.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace unvok {
+
+namespace {
+
+constexpr unsigned initial_width = 9;
+constexpr unsigned smallest_max_width = 9;
+constexpr unsigned largest_max_width = 13;
+constexpr unsigned clear_code = 256;
+constexpr unsigned first_free_code = 257;
+constexpr unsigned table_entries = 8192;
+constexpr unsigned group_codes = 8;
+
+// The three columns of the string table in the work area: 8192 suffix bytes,
+// then 8192 16-bit lengths, then 8192 16-bit prefix codes.
+struct Table {
+  std::uint8_t* suffix;
+  std::uint16_t* length;
+  std::uint16_t* prefix;
+};
+
+Table table_in(std::uint8_t* area) {
+  return {area, reinterpret_cast<std::uint16_t*>(area + table_entries),
+          reinterpret_cast<std::uint16_t*>(area + 3 * table_entries)};
+}
+
+void set_single_byte_entries(const Table& t) {
+  for (unsigned code = 0; code < 256; ++code) {
+    t.suffix[code] = static_cast<std::uint8_t>(code);
+    t.length[code] = 1;
+    t.prefix[code] = LzwDecoder::no_code;
+  }
+}
+
+unsigned grow_limit_for(unsigned width, unsigned max_width) {
+  return width == max_width ? 1u << width : (1u << width) - 1;
+}
+
+// Code i of a group of eight codes of Width bits that starts at g. Reads up to
+// g[Width], one byte past the group.
+template <unsigned Width>
+unsigned group_code(const std::uint8_t* g, unsigned i) {
+  const unsigned bit = i * Width;
+  const std::uint8_t* p = g + bit / 8;
+  const std::uint32_t v = p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
+  return (v >> (bit % 8)) & ((1u << Width) - 1);
+}
+
+// The eight codes of the group at g; unrolled, so that every bit offset is a
+// constant.
+template <unsigned Width>
+void read_group(const std::uint8_t* g, unsigned* codes) {
+#pragma GCC unroll 8
+  for (unsigned i = 0; i < group_codes; ++i) codes[i] = group_code<Width>(g, i);
+}
+
+void read_group(unsigned width, const std::uint8_t* g, unsigned* codes) {
+  switch (width) {
+    case 9: return read_group<9>(g, codes);
+    case 10: return read_group<10>(g, codes);
+    case 11: return read_group<11>(g, codes);
+    case 12: return read_group<12>(g, codes);
+    default: return read_group<13>(g, codes);
+  }
+}
+
+}  // namespace
+
+// One decode call: the decoder's state copied into locals (the compiler keeps
+// them in registers, since nothing written into mid can alias them), the table
+// columns and mid's fields. The copy goes back to the decoder before mid is
+// handed on and at the end of the call, and is taken again after the hand-over.
+struct LzwCall {
+  LzwDecoder& decoder;
+  MidBuffer& mid_buffer;
+  Expander& next;
+  LzwDecoder::State s;
+  Table t;
+  std::uint8_t* mid;
+  unsigned mid_count;
+  unsigned mid_capacity;
+  unsigned prev_length;  // length of the string of prev_code
+
+  LzwCall(LzwDecoder& d, MidBuffer& m, Expander& e)
+      : decoder(d), mid_buffer(m), next(e), s(d.state_), t(table_in(d.table_area_)),
+        mid(m.data), mid_count(m.count), mid_capacity(m.capacity),
+        prev_length(has_prev() ? t.length[s.prev_code] : 0) {}
+
+  void restore() {
+    decoder.state_ = s;
+    mid_buffer.count = static_cast<std::uint16_t>(mid_count);
+  }
+
+  void load() {
+    s = decoder.state_;
+    mid_count = mid_buffer.count;
+  }
+
+  bool has_prev() const { return (s.prev_code & 0x8000) == 0; }
+
+  void reset_table() {
+    set_single_byte_entries(t);
+    s.next_code = first_free_code;
+    s.prev_code = LzwDecoder::no_code;
+    prev_length = 0;
+  }
+
+  // Hands mid to the expander, which empties it.
+  void empty_mid() {
+    restore();
+    next.expand(mid_buffer);
+    load();
+  }
+
+  // Writes the string of code (length bytes) at its final place in mid, last
+  // byte first along the prefix chain; returns its first byte. Entry k holds
+  // at most k - 255 bytes, so no string is longer than 7936 bytes, well below
+  // mid_capacity.
+  std::uint8_t output(unsigned code, unsigned length) {
+    if (mid_count + length + 1 >= mid_capacity) empty_mid();
+    const std::uint8_t* const suffix = t.suffix;
+    const std::uint16_t* const prefix = t.prefix;
+    std::uint8_t* p = mid + mid_count + length;
+    for (unsigned left = length; left > 1; --left) {
+      *--p = suffix[code];
+      code = prefix[code];
+    }
+    *--p = static_cast<std::uint8_t>(code);
+    mid_count += length;
+    return static_cast<std::uint8_t>(code);
+  }
+
+  // Defines entry next_code as the string of prev_code followed by last.
+  void define_next(std::uint8_t last) {
+    t.suffix[s.next_code] = last;
+    t.length[s.next_code] = static_cast<std::uint16_t>(prev_length + 1);
+    t.prefix[s.next_code] = static_cast<std::uint16_t>(s.prev_code);
+  }
+
+  void add_entry(std::uint8_t last) {
+    define_next(last);
+    ++s.next_code;
+  }
+
+  // A defined code with a previous code and room in the table: the case of
+  // nearly every code of a stream.
+  template <bool Adding>
+  void decode_defined(unsigned code) {
+    const unsigned length = t.length[code];
+    const std::uint8_t first = output(code, length);
+    if (Adding) add_entry(first);
+    s.prev_code = code;
+    prev_length = length;
+    s.prev_first = first;
+    s.last_first = first;
+  }
+
+  // Any code, under every rule of the code stream.
+  void interpret(unsigned code) {
+    if (code == clear_code) {
+      s.clear_pending = true;
+      reset_table();
+      return;
+    }
+    if (code >= s.next_code) {
+      if (code == s.next_code && has_prev()) {
+        // The string being defined by this very step: the string of prev_code
+        // followed by its own first byte. code == next_code < 2^width, so the
+        // entry lies inside the table.
+        define_next(s.prev_first);
+      } else {
+        s.bad_code = true;
+        if (has_prev() && s.next_code < s.table_limit) add_entry(s.last_first);
+        s.prev_code = 0;
+        prev_length = 1;
+        s.prev_first = 0;
+        return;
+      }
+    }
+    const unsigned length = t.length[code];
+    const std::uint8_t first = output(code, length);
+    if (has_prev() && s.next_code < s.table_limit) add_entry(first);
+    s.prev_code = code;
+    prev_length = length;
+    s.prev_first = first;
+    s.last_first = first;
+  }
+
+  // Decodes whole groups straight from the chunk, as long as the chunk holds
+  // the group and one byte more (each code is read from three bytes) and none
+  // of the checks before a code can act inside the group: with Adding,
+  // next_code + 8 is at most 2 to the power width, so every code may add its
+  // entry and the width cannot grow before the group is over; without it the
+  // table is full. Each group starts and ends on a byte boundary with no bits
+  // kept. A clear code stops the reader; its group counts as read in full,
+  // since the rest of it is passed over.
+  template <bool Adding>
+  const std::uint8_t* decode_groups(const std::uint8_t* pos, const std::uint8_t* end) {
+    const unsigned width = s.width;
+    while (end - pos > static_cast<std::ptrdiff_t>(width)) {
+      if (Adding ? s.next_code + group_codes > (1u << width) : s.next_code != s.table_limit)
+        break;
+      unsigned codes[group_codes];
+      read_group(width, pos, codes);
+      pos += width;
+      s.codes_in_group = group_codes;
+
+      unsigned i = 0;
+      if (!has_prev()) {
+        // Only the first code of a group can follow a table reset.
+        interpret(codes[0]);
+        if (s.clear_pending) return pos;
+        i = 1;
+      }
+      // Unrolled whole: the loop test and the walk through codes go away.
+#pragma GCC unroll 8
+      for (; i < group_codes; ++i) {
+        const unsigned code = codes[i];
+        if (code >= s.next_code || code == clear_code) [[unlikely]] {
+          interpret(code);
+          if (s.clear_pending) return pos;
+          continue;
+        }
+        decode_defined<Adding>(code);
+      }
+    }
+    return pos;
+  }
+
+  const std::uint8_t* decode_groups(const std::uint8_t* pos, const std::uint8_t* end) {
+    if (s.next_code == s.table_limit) return decode_groups<false>(pos, end);
+    return decode_groups<true>(pos, end);
+  }
+
+  // The checks made before every code: passing over the rest of the group and
+  // changing the width after a clear code or once the table has outgrown the
+  // width, or starting the next group when eight codes have been read.
+  void before_code() {
+    using Resume = LzwDecoder::Resume;
+    if (s.clear_pending || s.next_code > s.grow_limit) {
+      unsigned skip = s.codes_in_group >= group_codes ? 0 : (group_codes - s.codes_in_group) * s.width;
+      const unsigned kept = std::min(skip, s.bit_count);
+      s.bits >>= kept;
+      s.bit_count -= kept;
+      skip -= kept;
+      s.skip_bytes = skip / 8;
+      s.width = s.clear_pending ? initial_width : s.width + 1;
+      s.clear_pending = false;
+      s.codes_in_group = 0;
+      s.grow_limit = grow_limit_for(s.width, s.max_width);
+      s.resume = s.skip_bytes != 0 ? Resume::in_skip : Resume::in_code;
+      return;
+    }
+    if (s.codes_in_group == group_codes) s.codes_in_group = 0;
+    s.resume = Resume::in_code;
+  }
+
+  // The first byte of an entry's data: the maximum width (method 8), or the
+  // fixed width of method 9. Returns the position after what was consumed.
+  const std::uint8_t* start_stream(const std::uint8_t* pos) {
+    using Resume = LzwDecoder::Resume;
+    unsigned max_width = decoder.max_code_bits_;
+    if (max_width == 0) max_width = *pos++;
+    if (max_width < smallest_max_width || max_width > largest_max_width) {
+      s.bad_width = true;
+      s.resume = Resume::ignore_rest;
+      return pos;
+    }
+    s.max_width = max_width;
+    s.table_limit = 1u << max_width;
+    s.width = initial_width;
+    s.grow_limit = grow_limit_for(initial_width, max_width);
+    s.codes_in_group = 0;
+    s.clear_pending = false;
+    s.bits = 0;
+    s.bit_count = 0;
+    s.skip_bytes = 0;
+    s.resume = Resume::in_code;
+    return pos;
+  }
+
+  // The body of decode; see there.
+  void run(const std::uint8_t* pos, const std::uint8_t* const end) {
+    using Resume = LzwDecoder::Resume;
+    if (s.width == 0) {
+      pos = start_stream(pos);
+      if (s.resume == Resume::ignore_rest) return;
+    }
+    for (;;) {
+      if (s.resume == Resume::next_code) before_code();
+      if (s.resume == Resume::in_skip) {
+        const std::size_t passed = std::min<std::size_t>(s.skip_bytes, static_cast<std::size_t>(end - pos));
+        pos += passed;
+        s.skip_bytes -= static_cast<unsigned>(passed);
+        if (s.skip_bytes != 0) return;
+        s.resume = Resume::in_code;
+      }
+      if (s.codes_in_group == 0 && s.bit_count == 0) {
+        const std::uint8_t* after = decode_groups(pos, end);
+        if (after != pos) {
+          pos = after;
+          s.resume = Resume::next_code;
+          continue;
+        }
+      }
+      const unsigned width = s.width;
+      while (s.bit_count < width && pos != end) {
+        s.bits |= static_cast<std::uint32_t>(*pos++) << s.bit_count;
+        s.bit_count += 8;
+      }
+      if (s.bit_count < width) return;
+      const unsigned code = s.bits & ((1u << width) - 1);
+      s.bits >>= width;
+      s.bit_count -= width;
+      ++s.codes_in_group;
+      s.resume = Resume::next_code;
+      interpret(code);
+    }
+  }
+};
+
+void LzwDecoder::begin_entry(std::uint8_t* work_area, unsigned max_code_bits) {
+  table_area_ = work_area;
+  max_code_bits_ = max_code_bits;
+  state_ = State{};
+  state_.width = 0;
+  state_.resume = Resume::next_code;
+  set_single_byte_entries(table_in(work_area));
+  state_.next_code = first_free_code;
+  state_.prev_code = no_code;
+}
+
+// Resumption. The pipeline hands the decoder an entry's compressed bytes in
+// loads of any size, and every call takes its whole chunk. Everything that
+// must survive the end of a chunk is in State; the table itself stays in the
+// work area and the decoded bytes not yet handed on stay in mid.
+//
+// A call begins by starting the stream if width is 0 (the maximum width is
+// the first byte of a method-8 entry), then continues where `resume` says:
+//
+//   next_code    the last code has been interpreted; the checks before the
+//                next code (clear code seen, table outgrown the width, group
+//                of eight complete) are still to be made.
+//   in_skip      those checks started a group skip: the leftover bits of the
+//                current byte have been dropped and skip_bytes whole bytes of
+//                the group are still to be passed over. The new width and the
+//                new group's count are already in place.
+//   in_code      the checks are done; bit_count bits of the next code (or
+//                only the leftover bits of the last byte) are in `bits`.
+//   ignore_rest  the maximum width was bad: every byte is passed over.
+//
+// Whenever a code is to be read at a group's start with no bits kept, and the
+// chunk still holds the whole group and one byte more, the group reader takes
+// eight codes straight from the chunk. It never stops inside a group, so the
+// places above are the only ones where a call can end: the general reader,
+// one byte at a time, takes over near the end of every chunk. Bytes after the
+// last complete code are kept as a partial code and dropped at the finish.
+void LzwDecoder::decode(const Chunk& in, MidBuffer& mid, Expander& next) {
+  const std::uint8_t* pos = in.buffer + in.begin;
+  const std::uint8_t* const end = in.buffer + in.end;
+  if (pos == end || state_.resume == Resume::ignore_rest) return;
+  LzwCall call(*this, mid, next);
+  call.run(pos, end);
+  call.restore();
+}
+
+void LzwDecoder::finish(MidBuffer& mid, Expander& next) {
+  if (mid.count != 0) next.expand(mid);
+}
+
+}  // namespace unvok

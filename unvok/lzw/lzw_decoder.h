@@ -1,0 +1,100 @@
+// The LZW decoder of methods 8 and 9.
+//
+// The code stream holds variable-width codes packed least significant bit
+// first, 9 bits wide at first and after every clear code (256), growing by one
+// bit whenever the string table outgrows the width, up to a maximum width of
+// 9 to 13 bits. Codes come in groups of eight of one width; a width change or
+// a clear code passes over the rest of the current group. Method 8 data begins
+// with a byte giving the maximum width, method 9 always uses 13 bits.
+//
+// The string table lives in the work area as three parallel arrays indexed by
+// code (suffix bytes, string lengths, prefix codes). Decoded strings are
+// written backward straight into the intermediate buffer along the prefix
+// chain, and the buffer is handed to the expander before a string would not
+// fit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pipeline/handoff.h"
+
+namespace unvok {
+
+class LzwDecoder {
+ public:
+  // Work-area bytes the string table takes: 8192 suffix bytes, 8192 16-bit
+  // lengths, 8192 16-bit prefix codes.
+  static constexpr std::size_t table_bytes = 5 * 8192;
+
+  // The prefix of the single-byte entries and prev_code after a table reset.
+  // Any prefix value with the top bit set counts as none.
+  static constexpr unsigned no_code = 0xFFFF;
+
+  // Starts an entry: max_code_bits is 13 for method 9 and 0 for method 8
+  // (whose first data byte gives it). The table goes into work_area, which
+  // must hold table_bytes and stays in use until the entry is finished; the
+  // entries above 256 keep what the area held until each is defined.
+  void begin_entry(std::uint8_t* work_area, unsigned max_code_bits);
+
+  // Decodes all of the chunk's bytes into mid, handing mid to next whenever a
+  // string would not fit. Bytes after the last complete code are kept inside
+  // the decoder; the chunk is never kept over a refill.
+  void decode(const Chunk& in, MidBuffer& mid, Expander& next);
+
+  // Hands on what mid still holds. The errors met stay readable below.
+  void finish(MidBuffer& mid, Expander& next);
+
+  // A code beyond the table was met.
+  bool bad_code() const { return state_.bad_code; }
+  // The maximum width was outside 9 to 13: the entry's data was passed over.
+  bool bad_width() const { return state_.bad_width; }
+
+ private:
+  friend struct LzwCall;
+
+  // Where the next decode call picks up the code stream.
+  enum class Resume : std::uint8_t {
+    next_code,    // before the next code: group end, width change and clear checks
+    in_code,      // those checks are done; the code's bits are being gathered
+    in_skip,      // passing over the rest of a group after a width change or clear
+    ignore_rest,  // the maximum width is unusable: the entry's data is passed over
+  };
+
+  // Everything kept from one decode call to the next. A call copies it into
+  // locals on entry and back before it hands mid on and when it returns.
+  struct State {
+    // code widths
+    unsigned max_width;       // largest code width of the stream, 9 to 13
+    unsigned width;           // width of the codes being read, 9 to max_width; 0 before the stream has started
+    unsigned grow_limit;      // the width grows once next_code exceeds this, at most 8192
+
+    // string table
+    unsigned next_code;       // next free table entry, 257 to 8192; 257 after every reset
+    unsigned prev_code;       // the previous code; no_code after a reset
+    unsigned table_limit;     // entries are added only below this: 2 to the power max_width
+    std::uint8_t prev_first;  // first byte of the string of prev_code
+    std::uint8_t last_first;  // first byte of the string that was output last
+
+    // groups
+    unsigned codes_in_group;  // codes read so far in the current group, 0 to 8
+    bool clear_pending;       // a clear code was read; the next read restarts at 9 bits
+
+    // bit reader
+    std::uint32_t bits;       // bits of consumed bytes not used yet, lowest first
+    unsigned bit_count;       // their number, below 8 + width: the leftover bits of the
+                              // last byte, or the start of a code that straddles two loads
+    unsigned skip_bytes;      // whole bytes of a group skip still to pass over, at most 12
+    Resume resume;            // where the next call continues
+
+    // errors
+    bool bad_width;           // the maximum width is outside 9 to 13
+    bool bad_code;            // a code beyond the table was met
+  };
+
+  std::uint8_t* table_area_ = nullptr;  // the work area given to begin_entry
+  unsigned max_code_bits_ = 0;          // 13 for method 9, 0 for method 8
+  State state_{};
+};
+
+}  // namespace unvok

@@ -1,0 +1,52 @@
+// The stage routines of methods 8, 9 and 10: each hands the record's decoder
+// object this entry's bytes of this load, the intermediate buffer and the
+// expander process, and reports what the decoder met at the finish.
+#include "archive_io.h"
+#include "frontend/messages.h"
+#include "pipeline/decoders.h"
+#include "pipeline/stages.h"
+
+namespace unvok {
+
+void lzw_init() {
+  decoders().lzw.begin_entry(state.pipe.work_area, state.pipe.max_code_bits);
+  call(init_expander);
+}
+
+void lzw_process() {
+  SlotExpander next;
+  decoders().lzw.decode(entry_bytes_in_load(), state.pipe.mid, next);
+}
+
+// A bad code and a bad width each have their message; a bad width alone also
+// gets the damaged-file hint and fails the run.
+void lzw_finish() {
+  SlotExpander next;
+  LzwDecoder& lzw = decoders().lzw;
+  lzw.finish(state.pipe.mid, next);
+  if (lzw.bad_code()) show("\r\nDecompression errors: invalid, damaged or encrypted file.");
+  if (lzw.bad_width()) {
+    show("\r\nFile is compressed using more bits than I can handle.");
+    mark_damaged_data();
+    if (!lzw.bad_code()) show("\r\n   Invalid, damaged or encrypted file.");
+  }
+  call(finish_expander);
+}
+
+void method10_init() {
+  decoders().method10.begin_entry(state.pipe.work_area);
+  call(init_expander);
+}
+
+void method10_process() {
+  SlotExpander next;
+  keep_unread(decoders().method10.decode(entry_bytes_in_load(), state.pipe.mid, next));
+}
+
+void method10_finish() {
+  SlotExpander next;
+  decoders().method10.finish(state.pipe.mid, next);
+  call(finish_expander);
+}
+
+}  // namespace unvok

@@ -1,0 +1,57 @@
+#include "archive_io.h"
+#include "pipeline/pipeline.h"
+#include "pipeline/rle.h"
+#include "pipeline/stages.h"
+
+namespace unvok {
+
+namespace {
+
+// Slot order: init, process and finish of input, decoder, expander, check, output.
+constexpr StageDescriptor stored_method = {{
+    input_init, pass_on<init_expander>, pass_on<init_check>, check_init, output_init,
+    input_process, copy_stored, pass_on<process_check>, check_process, write_output,
+    write_output, nullptr, nullptr, nullptr, nullptr,
+}};
+
+constexpr StageDescriptor packed_method = {{
+    input_init, pass_on<init_expander>, rle_init, check_init, output_init,
+    input_process, copy_packed, rle_process, check_process, write_output,
+    pass_on<finish_decoder>, pass_on<finish_expander>, rle_finish, pass_on<finish_output>,
+    write_output,
+}};
+
+constexpr StageDescriptor lzw_rle_method = {{
+    input_init, lzw_init, rle_init, check_init, output_init,
+    input_process, lzw_process, rle_process, check_process, write_output,
+    pass_on<finish_decoder>, lzw_finish, rle_finish, pass_on<finish_output>, write_output,
+}};
+
+constexpr StageDescriptor lzw_plain_method = {{
+    input_init, lzw_init, pass_on<init_check>, check_init, output_init,
+    input_process, lzw_process, pass_through, check_process, write_output,
+    pass_on<finish_decoder>, lzw_finish, pass_on<finish_check>, pass_on<finish_output>,
+    write_output,
+}};
+
+constexpr StageDescriptor window_method = {{
+    input_init, method10_init, rle_init, check_init, output_init,
+    input_process, method10_process, rle_process, check_process, write_output,
+    pass_on<finish_decoder>, method10_finish, rle_finish, pass_on<finish_output>, write_output,
+}};
+
+constexpr const StageDescriptor* method_table[method_table_size] = {
+    nullptr, nullptr, &stored_method, &packed_method, nullptr,
+    nullptr, nullptr, nullptr, &lzw_rle_method, &lzw_plain_method,
+    &window_method, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+const StageDescriptor* method_descriptor(int method) {
+  if (method < 0 || method >= method_table_size) return nullptr;
+  return method_table[method];
+}
+
+}  // namespace unvok

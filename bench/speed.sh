@@ -40,10 +40,10 @@ while getopts 'n:m:b:' option; do
   esac
 done
 build="$(cd "$build" && pwd)"
-unvok="$build/unvok"
-trisnap="$build/trisnap"
-pcxshow="$build/pcxshow"
-helper="$build/speed_helper"
+unvok="$build/bin/unvok"
+trisnap="$build/bin/trisnap"
+pcxshow="$build/bin/pcxshow"
+helper="$build/bench/speed_helper"
 for tool in "$unvok" "$trisnap" "$pcxshow" "$helper"; do
   [ -x "$tool" ] || { echo "missing $tool (cmake --build --preset default)" >&2; exit 2; }
 done

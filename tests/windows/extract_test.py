@@ -439,9 +439,10 @@ class SameAsPosixBuildTest(ExtractTestCase):
 
     def setUp(self):
         super().setUp()
-        self.posix = os.environ.get("UNVOK_POSIX", "")
+        self.posix = wine_run.setting("UNVOK_POSIX")
         if not os.path.isfile(self.posix):
-            self.skipTest("no POSIX build of unvok to compare with")
+            self.fail(f"no POSIX build of unvok at {self.posix} to compare with "
+                      "(build the default preset first)")
 
     def tree(self, folder):
         """path -> (contents, modification time) below a folder; None for a directory."""

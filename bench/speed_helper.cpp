@@ -139,7 +139,7 @@ int make_archive(int method, const char* original_path, const char* out_path,
     switch (method) {
       case 2: archive.stored("BENCH.DAT", original); break;
       case 3: archive.packed("BENCH.DAT", original); break;
-      case 10: payload = m10test::encode_method10(vok_test::rle_encode(original)); break;
+      case 10: payload = vok_test::method10_payload(original); break;
       case 9:
         if (stream_path == nullptr || !z_stream(stream_path, 13, payload)) return 1;
         break;

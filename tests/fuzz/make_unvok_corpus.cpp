@@ -42,13 +42,10 @@ Bytes text() {
 }
 
 Bytes method8(const Bytes& original, unsigned width) {
-  return cat(Bytes{static_cast<std::uint8_t>(width)},
-             vok_test::lzw_encode(vok_test::rle_encode(original), {width}));
+  return vok_test::method8_payload(original, width);
 }
 
-Bytes method10(const Bytes& original) {
-  return m10test::encode_method10(vok_test::rle_encode(original));
-}
+Bytes method10(const Bytes& original) { return vok_test::method10_payload(original); }
 
 // An archive of every method, a directory with a file-information entry
 // before the file in it, an archive-information entry and a passed-over one.

@@ -21,7 +21,6 @@
 #include <string>
 
 #include "support/archive_builder.h"
-#include "support/fault_services.h"
 #include "support/memory_services.h"
 #include "support/run_promises.h"
 
@@ -97,12 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   sys.feed_answers(answers_from(second));
 
-  vok_test::FaultServices faults(sys);
-  if (flags & 0x10) faults.set_load_sizes({30 + second});
-  if (flags & 0x40) faults.fail_answers();
-  if (flags & 0x80) faults.make_read_only("OUT/");
+  if (flags & 0x10) sys.set_load_sizes({30 + second});
+  if (flags & 0x40) sys.fail_answers();
+  if (flags & 0x80) sys.make_read_only("OUT/");
 
-  const int code = vok_test::run_extractor(faults);
+  const int code = vok_test::run_extractor(sys);
   const std::string broken = vok_test::broken_promise(sys, code);
   if (!broken.empty()) fail(broken, sys);
   if ((flags & 0x20) && !replaced_only_when_allowed(sys, (flags & 0x01) != 0)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/archive_builder.h"
+#include "support/files.h"
 #include "support/process_runner.h"
 
 namespace vok_test {
@@ -18,21 +19,14 @@ namespace vok_test {
 struct BinaryRun {
   TempFolder folder;
 
-  void write(const std::string& name, const Bytes& bytes) const {
-    std::ofstream out(folder / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  }
+  void write(const std::string& name, const Bytes& bytes) const { write_file(folder / name, bytes); }
   void make_folder(const std::string& name) const {
     std::filesystem::create_directories(folder / name);
   }
   bool exists(const std::string& name) const {
     return std::filesystem::exists(std::filesystem::symlink_status(folder / name));
   }
-  Bytes read(const std::string& name) const {
-    std::ifstream in(folder / name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  Bytes read(const std::string& name) const { return read_file(folder / name); }
   std::string text(const std::string& name) const {
     const Bytes b = read(name);
     return std::string(b.begin(), b.end());

@@ -16,7 +16,6 @@
 
 #include "binary_run.h"
 #include "in_process.h"
-#include "support/fault_services.h"
 #include "support/lzw_encoder.h"
 #include "support/m10_encoder.h"
 #include "support/run_promises.h"
@@ -41,10 +40,7 @@ struct Sample {
 };
 
 Bytes prose(std::size_t size) {
-  const std::string words = "the stage pipeline hands each load on to the decoder; ";
-  std::string t;
-  for (int line = 0; t.size() < size; ++line) t += std::to_string(line) + " " + words + "\r\n";
-  return to_bytes(t.substr(0, size));
+  return numbered_lines(size, "the stage pipeline hands each load on to the decoder; ");
 }
 
 Bytes led_runs(std::size_t size, std::uint32_t seed) {
@@ -53,12 +49,6 @@ Bytes led_runs(std::size_t size, std::uint32_t seed) {
   return b;
 }
 
-Bytes with_width_byte(unsigned width, const Bytes& codes) {
-  Bytes b(codes.size() + 1);
-  b[0] = static_cast<std::uint8_t>(width);
-  std::copy(codes.begin(), codes.end(), b.begin() + 1);
-  return b;
-}
 
 Sample make_sample(std::string password) {
   Sample s;
@@ -81,10 +71,10 @@ Sample make_sample(std::string password) {
   add("A.TXT", a, true, [&] { b.stored("A.TXT", a); });
   add("B.BIN", r, true, [&] { b.packed("B.BIN", r); });
   add("C.LZW", c, true,
-      [&] { b.file("C.LZW", 8, with_width_byte(11, lzw_encode(rle_encode(c), {11})), crc16(c)); });
-  add("D.LZW", d, true, [&] { b.file("D.LZW", 9, lzw_encode(d), crc16(d)); });
+      [&] { b.method8("C.LZW", c, 11); });
+  add("D.LZW", d, true, [&] { b.method9("D.LZW", d); });
   add("E.M10", e, true,
-      [&] { b.file("E.M10", 10, m10test::encode_method10(rle_encode(e)), crc16(e)); });
+      [&] { b.method10("E.M10", e); });
   add("", {}, true, [&] { b.skip(25, noise(40, 9)); });
   add("", {}, true, [&] { b.directory("SUB"); });
   add("", {}, true, [&] { b.info(21, "the file inside"); });
@@ -125,10 +115,9 @@ Outcome run_in_process(const Sample& s, const Bytes& archive,
   sys.add_file("A.VOK", archive);
   sys.add_directory("OUT");
   sys.set_target("OUT/");
-  FaultServices faults(sys);
-  faults.set_load_sizes(loads);
+  sys.set_load_sizes(loads);
   Outcome o;
-  o.code = run_extractor(faults);
+  o.code = run_extractor(sys);
   o.console = sys.console();
   for (const auto& [name, file] : sys.files()) {
     if (name.rfind("OUT/", 0) == 0) o.files[name.substr(4)] = file.bytes;
@@ -274,7 +263,7 @@ TEST(Campaign, SingleByteChangedAtEveryPosition) {
   Tally tally;
   for (const Sample& s : samples()) {
     for (std::size_t at = 0; at < s.archive.size(); ++at) {
-      for (std::uint8_t mask : {0x01, 0x80, 0xFF}) {
+      for (std::uint8_t mask : {std::uint8_t{0x01}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
         SCOPED_TRACE("password " + s.password + ", byte " + std::to_string(at) + " xor " +
                      std::to_string(mask));
         Bytes archive = s.archive;
@@ -308,7 +297,7 @@ TEST(Campaign, SingleByteChangedAtEveryPosition) {
 // that found nothing, so a file whose data was all there failed its CRC.
 TEST(Campaign, Method10DataEndingWithTheArchiveWasCutShort) {
   const Bytes original = prose(1200);
-  const Bytes stream = m10test::encode_method10(rle_encode(original));
+  const Bytes stream = method10_payload(original);
   for (std::size_t lead : {0u, 1u, 2u, 3u}) {
     SCOPED_TRACE("data cut " + std::to_string(lead) + " bytes short of the buffer end");
     ArchiveBuilder b;

@@ -17,9 +17,6 @@
 
 #include "binary_run.h"
 #include "in_process.h"
-#include "support/fault_services.h"
-#include "support/lzw_encoder.h"
-#include "support/m10_encoder.h"
 #include "support/run_promises.h"
 
 namespace vok_test {
@@ -29,13 +26,7 @@ const std::string question =
     "\r\nFile already exists: OUT/B.TXT\r\nDo you want to overwrite it (Y or N) ? ";
 const std::string respond = "              Please respond Y or N  ? ";
 
-Bytes prose(std::size_t size) {
-  std::string t;
-  for (int line = 0; t.size() < size; ++line) {
-    t += "line " + std::to_string(line) + " of the file being extracted\r\n";
-  }
-  return to_bytes(t.substr(0, size));
-}
+Bytes prose(std::size_t size) { return numbered_lines(size, "of the file being extracted"); }
 
 // A small first file, then a file of the given method, then a last file.
 Bytes three_files(std::uint8_t method, const Bytes& middle) {
@@ -44,16 +35,9 @@ Bytes three_files(std::uint8_t method, const Bytes& middle) {
   switch (method) {
     case 2: b.stored("B.TXT", middle); break;
     case 3: b.packed("B.TXT", middle); break;
-    case 8: {
-      // The stream's first byte is its largest code width.
-      const Bytes codes = lzw_encode(rle_encode(middle), {12});
-      Bytes data(1 + codes.size(), 12);
-      std::copy(codes.begin(), codes.end(), data.begin() + 1);
-      b.file("B.TXT", 8, data, crc16(middle));
-      break;
-    }
-    case 9: b.file("B.TXT", 9, lzw_encode(middle), crc16(middle)); break;
-    default: b.file("B.TXT", 10, m10test::encode_method10(rle_encode(middle)), crc16(middle));
+    case 8: b.method8("B.TXT", middle, 12); break;
+    case 9: b.method9("B.TXT", middle); break;
+    default: b.method10("B.TXT", middle);
   }
   return b.stored("C.TXT", "last file\r\n").end().bytes();
 }
@@ -65,13 +49,13 @@ Bytes three_files(std::uint8_t method, const Bytes& middle) {
 // buffers the file takes many writes.
 TEST(Faults, FullDiskEndsAtOnceInEveryMethodAndEveryWrite) {
   const Bytes middle = prose(50000);
-  for (std::uint8_t method : {2, 3, 8, 9, 10}) {
+  for (int method : {2, 3, 8, 9, 10}) {
     for (bool short_memory : {false, true}) {
       const std::size_t buffer = short_memory ? 5500 : 40000;
       for (std::size_t room : {std::size_t{0}, buffer + 7, middle.size() - 1}) {
         SCOPED_TRACE("method " + std::to_string(method) + ", room for " + std::to_string(room) +
                      (short_memory ? " bytes, short memory" : " bytes"));
-        InProcessRun r(three_files(method, middle), {"-q"});
+        InProcessRun r(three_files(static_cast<std::uint8_t>(method), middle), {"-q"});
         if (short_memory) r.sys.fail_reservation_size(40000);
         // A.TXT takes its 12 bytes of the disk first.
         r.sys.fail_write_after(12 + room);
@@ -135,9 +119,8 @@ TEST(Faults, ReadOnlyTargetNamesTheFileThatCannotBeCreated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     InProcessRun r(c.archive, c.arguments);
-    FaultServices faults(r.sys);
-    faults.make_read_only("OUT/");
-    const int code = run_extractor(faults);
+    r.sys.make_read_only("OUT/");
+    const int code = run_extractor(r.sys);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(r.sys.console(), c.console);
     EXPECT_EQ(r.output_files(), 0);
@@ -150,9 +133,8 @@ TEST(Faults, ReadOnlyTargetNamesTheFileThatCannotBeCreated) {
 TEST(Faults, ReadOnlyTargetStillReplacesAnExistingFile) {
   InProcessRun r(three_files(2, prose(100)), {"-o"});
   r.sys.add_file("OUT/A.TXT", to_bytes("old"));
-  FaultServices faults(r.sys);
-  faults.make_read_only("OUT/");
-  EXPECT_EQ(run_extractor(faults), 1);
+  r.sys.make_read_only("OUT/");
+  EXPECT_EQ(run_extractor(r.sys), 1);
   EXPECT_EQ(r.out("A.TXT"), to_bytes("first file\r\n"));
   EXPECT_EQ(r.sys.console(), banner + extracting + "OUT/A.TXT" +
                                  "\r\nUnable to create file: OUT/B.TXT" + hint_text);
@@ -296,9 +278,8 @@ TEST(Faults, UnreadableAnswerIsNoWithExitOne) {
     InProcessRun r(three_files(2, prose(100)));
     r.sys.add_file("OUT/B.TXT", to_bytes("old"));
     r.sys.feed_answers(c.answers);
-    FaultServices faults(r.sys);
-    if (c.read_fails) faults.fail_answers();
-    EXPECT_EQ(run_extractor(faults), 1);
+    if (c.read_fails) r.sys.fail_answers();
+    EXPECT_EQ(run_extractor(r.sys), 1);
     EXPECT_EQ(r.sys.console(), banner + extracting + "OUT/A.TXT" + c.console);
     EXPECT_EQ(r.out("B.TXT"), to_bytes("old"));
     EXPECT_FALSE(r.has("C.TXT"));

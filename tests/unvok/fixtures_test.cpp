@@ -14,8 +14,7 @@ namespace {
 const std::string fixtures = UNVOK_FIXTURES;
 
 Bytes expected_file(const std::string& name) {
-  std::ifstream in(fixtures + "/expected/" + name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return read_file(fixtures + "/expected/" + name);
 }
 
 // Compares one extracted file; keeps the actual bytes on a mismatch.
@@ -28,9 +27,7 @@ void expect_same(const BinaryRun& t, const std::string& extracted, const Bytes& 
     ++first;
   }
   const std::string keep = fixtures + "/expected/" + label + "-ACTUAL";
-  std::ofstream(keep, std::ios::binary)
-      .write(reinterpret_cast<const char*>(actual.data()),
-             static_cast<std::streamsize>(actual.size()));
+  write_file(keep, actual);
   ADD_FAILURE() << extracted << ": " << actual.size() << " bytes, expected "
                 << expected.size() << "; first difference at byte " << first << " (kept "
                 << keep << ")";

@@ -8,6 +8,7 @@
 
 #include "support/archive_builder.h"
 #include "support/memory_services.h"
+#include "support/test_data.h"
 
 namespace vok_test {
 
@@ -44,29 +45,6 @@ struct InProcessRun {
 
 // The same, for code outside a TEST body (where gtest's own Run() hides it).
 using Run = InProcessRun;
-
-// Deterministic bytes that neither compress nor repeat.
-inline Bytes noise(std::size_t size, std::uint32_t seed = 1) {
-  Bytes b(size);
-  for (auto& byte : b) {
-    seed = seed * 1103515245u + 12345u;
-    byte = static_cast<std::uint8_t>(seed >> 16);
-  }
-  return b;
-}
-
-// Bytes with long runs, 0x90 among them, for the run-length coding.
-inline Bytes runs(std::size_t size, std::uint32_t seed = 7) {
-  Bytes b;
-  const std::uint8_t values[] = {0x00, 0x41, 0x90, 0xFF, 0x90, 0x20};
-  while (b.size() < size) {
-    seed = seed * 1103515245u + 12345u;
-    const std::uint8_t v = values[(seed >> 16) % 6];
-    const std::size_t n = 1 + (seed >> 8) % 600;
-    for (std::size_t i = 0; i < n && b.size() < size; ++i) b.push_back(v);
-  }
-  return b;
-}
 
 inline const std::string banner = "\r\nUNVOK  extracts the files of a VOK archive\r\n";
 inline const std::string damaged_text = "\r\nThere is a problem with the compressed file\r\n";

@@ -10,14 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "support/archive_builder.h"
 #include "support/lzw_encoder.h"
 #include "support/lzw_harness.h"
+#include "support/test_data.h"
 
 namespace {
 
 using vok_test::Bytes;
 using vok_test::LzwHarness;
 using vok_test::lzw_clear;
+using vok_test::prose;
+using vok_test::random_bytes;
+using vok_test::with_width_byte;
 
 constexpr std::size_t all_at_once = 0;
 const std::size_t chunk_sizes[] = {1, 2, 3, 7, all_at_once};
@@ -26,39 +31,6 @@ Bytes hex(std::initializer_list<int> values) {
   Bytes bytes;
   for (int v : values) bytes.push_back(static_cast<std::uint8_t>(v));
   return bytes;
-}
-
-Bytes with_width_byte(unsigned width, const Bytes& stream) {
-  Bytes data(stream.size() + 1);
-  data[0] = static_cast<std::uint8_t>(width);
-  std::copy(stream.begin(), stream.end(), data.begin() + 1);
-  return data;
-}
-
-// Random bytes drawn from an alphabet of the given size: small alphabets give
-// long strings and many codes equal to next_code, large ones fill the table.
-Bytes random_bytes(std::size_t size, unsigned alphabet, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<unsigned> pick(0, alphabet - 1);
-  Bytes bytes(size);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(pick(rng));
-  return bytes;
-}
-
-// Text-like bytes: words of a small vocabulary with spaces and line ends.
-Bytes prose(std::size_t size, unsigned seed) {
-  static const char* const words[] = {"the",  "digitizer", "column", "field", "gray",
-                                      "of",   "picture",   "line",   "port",  "a",
-                                      "slow", "scan",      "level",  "and",   "sample"};
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<unsigned> pick(0, std::size(words) - 1);
-  std::string text;
-  while (text.size() < size) {
-    text += words[pick(rng)];
-    text += (rng() % 11 == 0) ? "\r\n" : " ";
-  }
-  text.resize(size);
-  return Bytes(text.begin(), text.end());
 }
 
 struct FixedCase {
@@ -234,7 +206,7 @@ TEST(LzwDecoder, GarbageDecodesAlikeInEveryChunking) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     Bytes data = random_bytes(2500, 256, 100 + seed);
     data[0] = static_cast<std::uint8_t>(9 + seed % 5);  // a usable width byte
-    for (std::uint16_t max_code_bits : {0, 13}) {
+    for (unsigned max_code_bits : {0u, 13u}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", max_code_bits " +
                    std::to_string(max_code_bits));
       const Bytes whole = h.decode(data, max_code_bits, all_at_once);
@@ -255,10 +227,10 @@ TEST(LzwDecoder, GarbageDecodesAlikeInEveryChunking) {
 TEST(LzwDecoder, BadWidthPassesTheDataOver) {
   LzwHarness h;
   const Bytes stream = vok_test::lzw_encode(prose(5000, 8));
-  for (std::uint8_t width_byte : {0, 8, 14, 255}) {
+  for (int width_byte : {0, 8, 14, 255}) {
     for (std::size_t chunk : chunk_sizes) {
       SCOPED_TRACE("width byte " + std::to_string(width_byte) + ", chunk " + std::to_string(chunk));
-      EXPECT_EQ(h.decode(with_width_byte(width_byte, stream), 0, chunk), Bytes{});
+      EXPECT_EQ(h.decode(with_width_byte(static_cast<unsigned>(width_byte), stream), 0, chunk), Bytes{});
       EXPECT_TRUE(h.decoder.bad_width());
       EXPECT_FALSE(h.decoder.bad_code());
       EXPECT_TRUE(h.hand_overs.empty());

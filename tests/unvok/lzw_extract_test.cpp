@@ -28,10 +28,10 @@ Bytes method8(std::uint8_t width_byte, const Bytes& original) {
 
 TEST(LzwExtract, BadWidthShowsBothReportsAndFailsTheRun) {
   const Bytes original = to_bytes("a file whose codes are never read\r\n");
-  for (std::uint8_t width : {0, 8, 14}) {
+  for (int width : {0, 8, 14}) {
     SCOPED_TRACE("width byte " + std::to_string(width));
     ArchiveBuilder b;
-    b.file("WIDE.TXT", 8, method8(width, original), crc16(original)).end();
+    b.file("WIDE.TXT", 8, method8(static_cast<std::uint8_t>(width), original), crc16(original)).end();
     InProcessRun r(b.bytes());
     r.go();
     EXPECT_EQ(r.code, 1);

@@ -15,7 +15,7 @@
 #include "binary_run.h"
 #include "in_process.h"
 #include "support/lzw_encoder.h"
-#include "support/random_data.h"
+#include "support/test_data.h"
 
 namespace vok_test {
 namespace {
@@ -23,19 +23,14 @@ namespace {
 // compress -b bits over data, without the header 1F 9D and its flags byte.
 Bytes compress_stream(const Bytes& data, unsigned bits) {
   TempFolder folder;
-  {
-    std::ofstream in(folder / "in", std::ios::binary);
-    in.write(reinterpret_cast<const char*>(data.data()),
-             static_cast<std::streamsize>(data.size()));
-  }
+  write_file(folder / "in", data);
   const std::string command = "compress -f -b " + std::to_string(bits) + " -c < '" +
                               (folder / "in") + "' > '" + (folder / "in.Z") + "'";
   if (std::system(command.c_str()) != 0) {
     ADD_FAILURE() << "compress failed (Debian package ncompress): " << command;
     return {};
   }
-  std::ifstream z(folder / "in.Z", std::ios::binary);
-  const Bytes file{std::istreambuf_iterator<char>(z), std::istreambuf_iterator<char>()};
+  const Bytes file = read_file(folder / "in.Z");
   const bool header_ok = file.size() >= 3 && file[0] == 0x1F && file[1] == 0x9D &&
                          file[2] == (0x80 | bits);
   if (!header_ok) {
@@ -175,13 +170,13 @@ TEST(LzwOracle, ArchiveReadInOddLoadsGivesTheSameFiles) {
   for (std::size_t load : {29u, 31u, 97u, 1001u}) {
     SCOPED_TRACE("loads of " + std::to_string(load));
     InProcessRun r(small.bytes);
-    r.sys.set_read_chunk(load);
+    r.sys.set_load_sizes({load});
     r.go();
     expect_extracted(r, small);
   }
   const OracleArchive& large = large_archive();
   InProcessRun r(large.bytes);
-  r.sys.set_read_chunk(4099);
+  r.sys.set_load_sizes({4099});
   r.go();
   expect_extracted(r, large);
 }

@@ -75,7 +75,7 @@ TEST(PositionCode, LookupTableHoldsTheCanonicalCodes) {
   for (const PositionCase& c : position_cases) {
     std::string code = c.code;
     unsigned length = static_cast<unsigned>(code.size());
-    unsigned top = std::stoul(code, nullptr, 2) << (8 - length);
+    unsigned top = static_cast<unsigned>(std::stoul(code, nullptr, 2)) << (8 - length);
     for (unsigned k = 0; k < (1u << (8 - length)); ++k) {
       unsigned entry = positions.lookup[top + k];
       EXPECT_EQ(entry & 0xFF, c.upper) << code;

@@ -13,22 +13,15 @@
 #include "in_process.h"
 #include "support/archive_builder.h"
 #include "support/m10_encoder.h"
-#include "support/random_data.h"
+#include "support/test_data.h"
 
 namespace {
 
 using vok_test::ArchiveBuilder;
 using vok_test::Bytes;
 
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// The payload of a method-10 entry: the run-length coding, then the code.
-Bytes method10_payload(const Bytes& original) {
-  return m10test::encode_method10(vok_test::rle_encode(original));
-}
+using vok_test::method10_payload;
+using vok_test::read_file;
 
 Bytes text_like(std::size_t size, unsigned seed) {
   static const char* const words[] = {
@@ -98,7 +91,7 @@ TEST(Method10Extract, EveryBufferSizeGivesTheSameFiles) {
     SCOPED_TRACE(c.what);
     vok_test::InProcessRun r(archive);
     r.sys.fail_reservation_number(c.fail_number);
-    r.sys.set_read_chunk(c.read_chunk);
+    r.sys.set_load_sizes({c.read_chunk});
     r.go();
     EXPECT_EQ(r.code, 0) << r.sys.console();
     for (const Sample& s : samples) EXPECT_EQ(r.out(s.name), s.data) << s.name;

@@ -10,7 +10,7 @@
 
 #include "support/m10_encoder.h"
 #include "support/m10_feeder.h"
-#include "support/random_data.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -215,8 +215,8 @@ TEST(Method10Stream, EntryEndingWithALoadAfterVariedSymbols) {
     std::size_t symbols = 20 + random() % 200;
     for (std::size_t i = 0; i < symbols; ++i) {
       if (data.size() > 100 && random() % 3 == 0) {
-        unsigned length = 3 + random() % 57;
-        unsigned position = random() % std::min<std::size_t>(data.size(), 4096);
+        unsigned length = static_cast<unsigned>(3 + random() % 57);
+        unsigned position = static_cast<unsigned>(random() % std::min<std::size_t>(data.size(), 4096));
         e.copy(length, position);
         for (unsigned k = 0; k < length; ++k) data.push_back(data[data.size() - position - 1]);
       } else {

@@ -14,9 +14,7 @@ TEST(Sample, ShippedArchiveIsWhatTheGeneratorWrites) {
   BinaryRun t;
   const ProcessResult made = run_process(MAKE_SAMPLE, {t.folder / "made.vok"}, "", "");
   ASSERT_EQ(made.exit_code, 0);
-  std::ifstream in(sample, std::ios::binary);
-  const Bytes shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(t.read("made.vok"), shipped) << "regenerate: make_sample samples/sample.vok";
+  EXPECT_EQ(t.read("made.vok"), read_file(sample)) << "regenerate: make_sample samples/sample.vok";
 }
 
 TEST(Sample, ExtractsCompletely) {

@@ -13,10 +13,7 @@
 namespace vok_test {
 namespace {
 
-Bytes program_bytes() {
-  std::ifstream in(UNVOK_BINARY, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes program_bytes() { return read_file(UNVOK_BINARY); }
 
 const Bytes shipped_block = {0x7B, 0, 0, 0, 0, 0, 0x80, 0x04, 0x99, 0x01, 0x7D};
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "support/lzw_encoder.h"
+#include "support/m10_encoder.h"
+
 namespace vok_test {
 
 std::uint16_t crc16(const std::uint8_t* data, std::size_t size) {
@@ -123,6 +126,36 @@ ArchiveBuilder& ArchiveBuilder::packed(std::string_view name, const Bytes& origi
                                        std::uint16_t date, std::uint16_t time) {
   return file(name, 3, rle_encode(original), crc16(original), date, time,
               static_cast<std::uint32_t>(original.size()));
+}
+
+Bytes with_width_byte(unsigned width, const Bytes& stream) {
+  Bytes payload(1 + stream.size());
+  payload[0] = static_cast<std::uint8_t>(width);
+  std::copy(stream.begin(), stream.end(), payload.begin() + 1);
+  return payload;
+}
+
+Bytes method8_payload(const Bytes& original, unsigned width) {
+  return with_width_byte(width, lzw_encode(rle_encode(original), {width}));
+}
+
+Bytes method9_payload(const Bytes& original) { return lzw_encode(original); }
+
+Bytes method10_payload(const Bytes& original) {
+  return m10test::encode_method10(rle_encode(original));
+}
+
+ArchiveBuilder& ArchiveBuilder::method8(std::string_view name, const Bytes& original,
+                                        unsigned width) {
+  return file(name, 8, method8_payload(original, width), crc16(original));
+}
+
+ArchiveBuilder& ArchiveBuilder::method9(std::string_view name, const Bytes& original) {
+  return file(name, 9, method9_payload(original), crc16(original));
+}
+
+ArchiveBuilder& ArchiveBuilder::method10(std::string_view name, const Bytes& original) {
+  return file(name, 10, method10_payload(original), crc16(original));
 }
 
 ArchiveBuilder& ArchiveBuilder::directory(std::string_view name) {

@@ -6,14 +6,15 @@
 //   b.info(20, "Sample archive");                      // archive information entry
 //   b.stored("A.TXT", text);                            // method 2, CRC computed
 //   b.packed("B.BIN", data);                            // method 3, run-length coded here
+//   b.method8("E.BIN", data, 12).method9("F.TXT", text).method10("G.TXT", text);
 //   b.directory("SUB").stored("C.TXT", more).end_directory();
 //   b.file("D.DAT", 8, lzw_payload, vok_test::crc16(original));   // any method, given payload
 //   b.end();                                            // the two-byte end marker
 //   std::vector<std::uint8_t> bytes = b.bytes();
 //
 // Payloads handed to file() are stored as given (already compressed for methods
-// 8, 9 and 10); stored() and packed() produce methods 2 and 3 from the original
-// bytes. After garble("password") the data of every following file entry is
+// 8, 9 and 10); stored(), packed(), method8(), method9() and method10() produce
+// their methods from the original bytes with the test-side encoders. After garble("password") the data of every following file entry is
 // garbled the way the extractor un-garbles it: XOR with the upper-cased password,
 // restarting at its first character for each entry. Information, directory and
 // raw bytes are never garbled.
@@ -49,6 +50,17 @@ Bytes garble(Bytes data, std::string_view password);
 
 Bytes to_bytes(std::string_view text);
 
+// Payloads of the compressed methods from the original bytes: method 8 is the
+// width byte, then the LZW code stream of the run-length coding at that
+// width; method 9 the 13-bit LZW code stream of the bytes themselves; method
+// 10 the window code of the run-length coding.
+Bytes method8_payload(const Bytes& original, unsigned width = 12);
+Bytes method9_payload(const Bytes& original);
+Bytes method10_payload(const Bytes& original);
+
+// A method-8 payload of any code stream: the width byte, then the stream.
+Bytes with_width_byte(unsigned width, const Bytes& stream);
+
 // DOS packed date and time as stored in a header.
 constexpr std::uint16_t dos_date(int year, int month, int day) {
   return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
@@ -79,6 +91,11 @@ class ArchiveBuilder {
   ArchiveBuilder& stored(std::string_view name, std::string_view text);
   ArchiveBuilder& packed(std::string_view name, const Bytes& original,
                          std::uint16_t date = default_date, std::uint16_t time = default_time);
+
+  // Methods 8 (at the given width), 9 and 10 from the original bytes.
+  ArchiveBuilder& method8(std::string_view name, const Bytes& original, unsigned width = 12);
+  ArchiveBuilder& method9(std::string_view name, const Bytes& original);
+  ArchiveBuilder& method10(std::string_view name, const Bytes& original);
 
   // Directory begins (method 30, empty data) and ends (method 31, two bytes).
   ArchiveBuilder& directory(std::string_view name);

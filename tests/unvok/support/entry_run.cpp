@@ -1,6 +1,5 @@
 #include "support/entry_run.h"
 
-#include "support/fault_services.h"
 #include "support/memory_services.h"
 #include "support/run_promises.h"
 
@@ -19,16 +18,15 @@ EntryRun run_entry(std::uint8_t method, const Bytes& data, std::uint16_t crc,
   sys.add_directory("OUT");
   sys.set_target("OUT/");
   if (loads.short_memory) sys.fail_reservation_size(40000);
-  FaultServices faults(sys);
   if (!loads.sizes.empty()) {
     // A first load of the header alone would make the reader read it again.
     std::vector<std::size_t> sizes{29 + (loads.data_lead == 0 ? 1 : loads.data_lead)};
     sizes.insert(sizes.end(), loads.sizes.begin(), loads.sizes.end());
-    faults.set_load_sizes(sizes);
+    sys.set_load_sizes(sizes);
   }
 
   EntryRun run;
-  run.code = run_extractor(faults);
+  run.code = run_extractor(sys);
   run.console = sys.console();
   if (const auto* f = sys.file("OUT/E.BIN")) run.output = f->bytes;
   run.broken = broken_promise(sys, run.code);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/run.h"
+#include "record.h"
 
 namespace vok_test {
 
@@ -52,6 +53,10 @@ void MemoryServices::write_console(const char* text, std::size_t length) {
 }
 
 long MemoryServices::read_answer(char* buffer, std::size_t capacity) {
+  if (fail_answers_) {
+    log_.push_back("answer failed");
+    return -1;
+  }
   if (answers_.empty()) {
     log_.push_back("answer end");
     return 0;
@@ -95,7 +100,11 @@ long MemoryServices::read(unvok::FileHandle handle, void* buffer, std::size_t si
   auto it = open_.find(handle);
   if (it == open_.end() || it->second.output) return -1;
   const auto& bytes = files_[it->second.name].bytes;
-  if (read_chunk_ != 0) size = std::min(size, read_chunk_);
+  if (!load_sizes_.empty()) {
+    const std::size_t limit = load_sizes_[std::min(reads_, load_sizes_.size() - 1)];
+    ++reads_;
+    if (limit != 0) size = std::min(size, limit);
+  }
   std::size_t available = 0;
   if (it->second.position >= 0 && static_cast<std::size_t>(it->second.position) < bytes.size()) {
     available = bytes.size() - static_cast<std::size_t>(it->second.position);
@@ -126,9 +135,13 @@ bool MemoryServices::allowed(const std::string& name) {
   return false;
 }
 
+bool MemoryServices::read_only(const std::string& name) const {
+  return !read_only_.empty() && name.compare(0, read_only_.size(), read_only_) == 0;
+}
+
 void MemoryServices::make_directory(const char* name) {
   log_.push_back(std::string("mkdir ") + name);
-  if (!allowed(name)) return;
+  if (!allowed(name) || read_only(name)) return;
   directories_.insert(name);
 }
 
@@ -137,6 +150,7 @@ bool MemoryServices::open_output(const char* name, unvok::OpenMode mode,
   const bool replace = mode == unvok::OpenMode::replace_or_create;
   log_.push_back(std::string(replace ? "replace " : "open ") + name);
   if (!allowed(name) || directories_.count(name) != 0) return false;
+  if (read_only(name) && files_.count(name) == 0) return false;
   // The folder of the name must exist, unless it is the target (or empty).
   const std::string path(name);
   const std::size_t slash = path.rfind('/');
@@ -194,13 +208,15 @@ void MemoryServices::exit_process(int code) {
   throw ExitCalled{code};
 }
 
-int run_extractor(unvok::Services& sys) {
+int run_extractor(MemoryServices& sys) {
+  int code = -1;
   try {
     unvok::unvok_main(sys);
   } catch (const ExitCalled& exit) {
-    return exit.code;
+    code = exit.code;
   }
-  return -1;  // unvok_main always ends through exit_process
+  unvok::state.sys = nullptr;
+  return code;
 }
 
 }  // namespace vok_test

@@ -10,10 +10,12 @@
 //
 // Files and directories live in maps; every access is recorded in log() as
 // one line ("open_archive A.VOK", "create OUT/A.TXT", "write OUT/A.TXT 120",
-// ...). A chosen reservation can be made to fail, answers to the overwrite
-// question are fed as text, and exit_process throws ExitCalled so that
-// run_extractor returns the exit code. unvok_main starts every run from a
-// fresh program-wide record.
+// ...). Every fault a test needs is a knob of this one layer: a failing
+// reservation, read or write, archive reads in chosen loads, a target folder
+// where nothing new can be made, answers that cannot be read. Answers to the
+// overwrite question are fed as text, and exit_process throws ExitCalled so
+// that run_extractor returns the exit code. unvok_main starts every run from
+// a fresh program-wide record.
 #pragma once
 
 #include <cstddef>
@@ -67,8 +69,16 @@ class MemoryServices final : public unvok::Services {
   void fail_write_after(std::size_t bytes) { write_limit_ = bytes; }
   // Answer lines for ask_yes_no, separated by '\n'.
   void feed_answers(const std::string& text) { answers_ += text; }
-  // The archive is read in loads of at most this many bytes (0: no limit).
-  void set_read_chunk(std::size_t bytes) { read_chunk_ = bytes; }
+  // Every read of an answer to the overwrite question fails.
+  void fail_answers() { fail_answers_ = true; }
+  // Reads of the archive deliver at most these many bytes, the sizes used in
+  // turn; the last one repeats when the list is shorter than the run. A size
+  // of 0 does not limit that read; an empty list limits none.
+  void set_load_sizes(std::vector<std::size_t> sizes) { load_sizes_ = std::move(sizes); }
+  // Below this prefix no file or directory can be created, as in a folder
+  // without write permission: existing files can still be opened and
+  // replaced. Empty: everything may be created.
+  void make_read_only(std::string prefix) { read_only_ = std::move(prefix); }
 
   const File* file(const std::string& name) const;
   std::string file_text(const std::string& name) const;
@@ -108,6 +118,7 @@ class MemoryServices final : public unvok::Services {
   };
 
   bool allowed(const std::string& name);
+  bool read_only(const std::string& name) const;
 
   unvok::Conventions conventions_;
   std::vector<std::string> arguments_;
@@ -130,12 +141,14 @@ class MemoryServices final : public unvok::Services {
   std::size_t read_total_ = 0;
   std::size_t write_limit_ = SIZE_MAX;
   std::size_t write_total_ = 0;
-  std::size_t read_chunk_ = 0;
+  std::vector<std::size_t> load_sizes_;
+  std::size_t reads_ = 0;
+  std::string read_only_;
+  bool fail_answers_ = false;
 };
 
-// Runs the extractor over any service layer whose exit_process throws
-// ExitCalled (the in-memory one, or a FaultServices in front of it) and
-// returns the exit code.
-int run_extractor(unvok::Services& sys);
+// Runs the extractor over the in-memory services and returns the exit code.
+// The program-wide record lets go of the services afterwards.
+int run_extractor(MemoryServices& sys);
 
 }  // namespace vok_test

@@ -17,19 +17,4 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
                           const std::string& input, const std::string& folder,
                           const std::vector<std::string>& environment = {});
 
-// A fresh empty folder under the system's temporary folder, removed by the
-// destructor with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace vok_test

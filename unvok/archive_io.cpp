@@ -46,11 +46,11 @@ void keep_unread(std::uint16_t from) {
 
 void write_output() {
   PipelineState& p = state.pipe;
-  if (p.out_count == 0) return;
-  if (!state.sys->write(state.front.output, p.out_buf, p.out_count)) {
+  if (p.out.count == 0) return;
+  if (!state.sys->write(state.front.output, p.out.data, p.out.count)) {
     fail_loudly("\r\nUnable to write to data file.\r\n");
   }
-  p.out_count = 0;
+  p.out.count = 0;
 }
 
 }  // namespace unvok

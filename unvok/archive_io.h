@@ -26,8 +26,8 @@ Chunk entry_bytes_in_load();
 // in_count).
 void keep_unread(std::uint16_t from);
 
-// The output stage: writes out_buf[0 .. out_count) to the output file and
-// empties it; a failed or short write ends the program.
+// The output stage: writes the output buffer to the output file and empties
+// it; a failed or short write ends the program.
 void write_output();
 
 }  // namespace unvok

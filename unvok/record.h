@@ -61,18 +61,12 @@ struct PipelineState {
   // intermediate buffer between decoder and expander (capacity always 20000)
   MidBuffer mid;
 
-  // output buffer
-  std::uint8_t* out_buf;
-  std::uint16_t out_count;
-  std::uint16_t out_capacity;          // 40000, or 5500 when memory is short
+  // output buffer between expander and check stage
+  OutBuffer out;
 
   std::uint16_t crc;                   // running CRC-16 of the output
   std::uint16_t max_code_bits;         // 13 for method 9, else 0
   std::uint8_t* work_area;             // the decoders' 40977-byte work area
-
-  // run-length expander
-  std::uint8_t last_byte;              // byte a run repeats; kept across entries
-  bool marker_pending;                 // a marker waits for its count byte
 
   // un-garbling
   const char* password_cursor;         // next password character

@@ -19,20 +19,20 @@
 #include <vector>
 
 #include "support/entry_run.h"
-#include "support/m10_feeder.h"
+#include "support/stage_rig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const unsigned choice = data[0];
   const std::vector<std::uint8_t> stream(data + 1, data + size);
 
-  m10test::FeedResult whole = m10test::feed_method10(stream);
+  vok_test::RigResult whole = vok_test::run_method10_stage(stream);
 
-  m10test::FeedPlan plan;
+  vok_test::RigPlan plan;
   plan.load_sizes = {1 + (choice & 7), 1 + (choice >> 3 & 7) * 9};
   plan.mid_capacity = (choice & 0x80) ? 100 : 20000;
   plan.lead = choice & 0x40 ? 0 : 29;
-  m10test::FeedResult divided = m10test::feed_method10(stream, plan);
+  vok_test::RigResult divided = vok_test::run_method10_stage(stream, plan);
 
   for (std::size_t kept : divided.kept) {
     if (kept > 3) std::abort();

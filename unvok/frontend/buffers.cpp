@@ -23,22 +23,22 @@ void reserve_buffers() {
 
   p.work_area = static_cast<std::uint8_t*>(reserve_or_fail(work_area_size));
 
-  p.out_capacity = out_normal_size;
+  p.out.capacity = out_normal_size;
   void* out = sys.reserve(out_normal_size);
   if (out == nullptr) {
-    p.out_capacity = short_size;
+    p.out.capacity = short_size;
     out = reserve_or_fail(short_size);
   }
-  p.out_buf = static_cast<std::uint8_t*>(out);
+  p.out.data = static_cast<std::uint8_t*>(out);
 
   p.in_capacity = in_normal_size;
   void* in = sys.reserve(std::size_t{in_normal_size} + mid_size);
   if (in == nullptr) {
     p.in_capacity = short_size;
-    if (p.out_capacity == out_normal_size) {
-      sys.release(p.out_buf);
-      p.out_capacity = short_size;
-      p.out_buf = static_cast<std::uint8_t*>(reserve_or_fail(short_size));
+    if (p.out.capacity == out_normal_size) {
+      sys.release(p.out.data);
+      p.out.capacity = short_size;
+      p.out.data = static_cast<std::uint8_t*>(reserve_or_fail(short_size));
     }
     in = reserve_or_fail(std::size_t{short_size} + mid_size);
   }

@@ -10,7 +10,7 @@ void check_init() {
 
 void check_process() {
   PipelineState& p = state.pipe;
-  p.crc = crc_update(p.crc, p.out_buf, p.out_count);
+  p.crc = crc_update(p.crc, p.out.data, p.out.count);
   call(process_output);
 }
 

@@ -11,10 +11,10 @@ void copy_stored() {
   unsigned at = in.begin;
   while (at < in.end) {
     unsigned piece = in.end - at;
-    const unsigned room = p.out_capacity - p.out_count;
+    const unsigned room = p.out.capacity - p.out.count;
     if (piece > room) piece = room;
-    std::memcpy(p.out_buf + p.out_count, in.buffer + at, piece);
-    p.out_count = static_cast<std::uint16_t>(p.out_count + piece);
+    std::memcpy(p.out.data + p.out.count, in.buffer + at, piece);
+    p.out.count = static_cast<std::uint16_t>(p.out.count + piece);
     at += piece;
     call(process_expander);
   }

@@ -1,6 +1,7 @@
-// The stage routines of methods 8, 9 and 10: each hands the record's decoder
-// object this entry's bytes of this load, the intermediate buffer and the
-// expander process, and reports what the decoder met at the finish.
+// The stage routines of methods 8, 9 and 10 and of the run-length expander:
+// each hands the record's object its input (this entry's bytes of this load,
+// or the intermediate buffer), the buffer it fills and the next stage's
+// process, and reports what a decoder met at the finish.
 #include "archive_io.h"
 #include "frontend/messages.h"
 #include "pipeline/decoders.h"
@@ -47,6 +48,27 @@ void method10_finish() {
   SlotExpander next;
   decoders().method10.finish(state.pipe.mid, next);
   call(finish_expander);
+}
+
+void rle_init() {
+  decoders().rle.begin_entry();
+  call(init_check);
+}
+
+void rle_process() {
+  SlotCheck next;
+  decoders().rle.expand(state.pipe.mid, state.pipe.out, next);
+}
+
+void rle_finish() {
+  SlotCheck next;
+  decoders().rle.finish(state.pipe.out, next);
+  call(finish_check);
+}
+
+void pass_through() {
+  SlotCheck next;
+  unvok::pass_through(state.pipe.mid, state.pipe.out, next);
 }
 
 }  // namespace unvok

@@ -1,6 +1,7 @@
 // What a decoder is handed and hands on: this entry's bytes of this load of
 // the input buffer, the intermediate buffer it fills, and the expander stage
-// that empties that buffer.
+// that empties that buffer; likewise the output buffer an expander fills and
+// the check stage that empties it.
 //
 // The decoders know nothing else of the pipeline: a stage routine builds these
 // from the program-wide record, and a test builds them from its own buffers.
@@ -37,6 +38,23 @@ class Expander {
 
  protected:
   ~Expander() = default;
+};
+
+// The output buffer between expander and check stage.
+struct OutBuffer {
+  std::uint8_t* data;
+  std::uint16_t count;     // bytes waiting for the check stage
+  std::uint16_t capacity;  // 40000, or 5500 when memory is short
+};
+
+// The stage after an expander. check() takes all of out.data[0 .. out.count)
+// and leaves out.count 0. Called once per filled buffer, never per byte.
+class CheckStage {
+ public:
+  virtual void check(OutBuffer& out) = 0;
+
+ protected:
+  ~CheckStage() = default;
 };
 
 }  // namespace unvok

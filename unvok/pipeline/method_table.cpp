@@ -1,6 +1,5 @@
 #include "archive_io.h"
 #include "pipeline/pipeline.h"
-#include "pipeline/rle.h"
 #include "pipeline/stages.h"
 
 namespace unvok {

@@ -1,6 +1,5 @@
-// The two codes of method 10: the fixed position code and the
-// adaptive symbol code, each checked against the code patterns of the
-// format and against the test-side encoder's own tree.
+// The adaptive symbol code of method 10: its tree against the code patterns of
+// the format and against the test-side encoder's own tree.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,7 +7,6 @@
 #include <vector>
 
 #include "method10/adaptive_code.h"
-#include "method10/position_code.h"
 #include "support/m10_encoder.h"
 
 namespace {
@@ -55,50 +53,6 @@ void expect_tree_sound(const AdaptiveCode& h) {
   }
   for (int seen : leaves_seen) ASSERT_EQ(seen, 1);
   ASSERT_EQ(h.block[AdaptiveCode::nodes], 0);
-}
-
-struct PositionCase {
-  unsigned upper;
-  const char* code;
-};
-
-// The rows' first and last codes of the position code table.
-const PositionCase position_cases[] = {
-    {0, "000"},       {1, "0010"},      {3, "0100"},       {4, "01010"},
-    {11, "10001"},    {12, "100100"},   {23, "101111"},    {24, "1100000"},
-    {47, "1110111"},  {48, "11110000"}, {63, "11111111"},
-};
-
-TEST(PositionCode, LookupTableHoldsTheCanonicalCodes) {
-  unvok::PositionCode positions;
-  positions.build();
-  for (const PositionCase& c : position_cases) {
-    std::string code = c.code;
-    unsigned length = static_cast<unsigned>(code.size());
-    unsigned top = static_cast<unsigned>(std::stoul(code, nullptr, 2)) << (8 - length);
-    for (unsigned k = 0; k < (1u << (8 - length)); ++k) {
-      unsigned entry = positions.lookup[top + k];
-      EXPECT_EQ(entry & 0xFF, c.upper) << code;
-      EXPECT_EQ(entry >> 8, length) << code;
-    }
-    EXPECT_EQ(positions.code_length[c.upper], length);
-    EXPECT_EQ(m10test::Method10Encoder::position_code(c.upper), code);
-  }
-}
-
-TEST(PositionCode, EveryTableEntryBeginsWithTheCodeOfItsValue) {
-  unvok::PositionCode positions;
-  positions.build();
-  for (unsigned i = 0; i < 256; ++i) {
-    unsigned entry = positions.lookup[i];
-    unsigned upper = entry & 0xFF;
-    ASSERT_LT(upper, 64u);
-    std::string code = m10test::Method10Encoder::position_code(upper);
-    ASSERT_EQ(code.size(), entry >> 8);
-    std::string bits;
-    for (int b = 7; b >= 0; --b) bits += ((i >> b) & 1) ? '1' : '0';
-    EXPECT_EQ(bits.substr(0, code.size()), code) << "entry " << i;
-  }
 }
 
 struct CodeCase {

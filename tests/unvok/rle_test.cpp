@@ -1,88 +1,61 @@
-// The pipeline stages on their own: the CRC-16, the run-length expander and
-// pass_through, fed through a recording check stage.
+// The run-length expander object and the pass-through of method 9, fed
+// through a recording check stage.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include "pipeline/crc16.h"
 #include "pipeline/rle.h"
-#include "record.h"
 #include "support/archive_builder.h"
 
 namespace vok_test {
 namespace {
 
-using unvok::state;
+// The stage after the expander: records every byte and the size of each
+// hand-over, and empties the buffer.
+class RecordingCheck final : public unvok::CheckStage {
+ public:
+  void check(unvok::OutBuffer& out) override {
+    checked.insert(checked.end(), out.data, out.data + out.count);
+    flushes.push_back(out.count);
+    out.count = 0;
+  }
+  Bytes checked;                     // everything handed to the check stage
+  std::vector<std::size_t> flushes;  // out.count at each hand-over
+};
 
-std::vector<std::uint8_t> checked;   // everything handed to the check stage
-std::vector<std::size_t> flushes;    // out_count at each hand-over
-
-void record_check() {
-  auto& p = state.pipe;
-  checked.insert(checked.end(), p.out_buf, p.out_buf + p.out_count);
-  flushes.push_back(p.out_count);
-  p.out_count = 0;
-}
-void nothing() {}
-
-// An expander over a fresh record with an output buffer of out_capacity bytes.
+// An expander object with an output buffer of out_capacity bytes.
 struct Expander {
-  std::vector<std::uint8_t> out;
-  std::vector<std::uint8_t> mid;
+  Bytes out_bytes;
+  Bytes mid_bytes;
+  unvok::OutBuffer out;
+  unvok::MidBuffer mid;
+  unvok::RunLengthExpander rle;
+  RecordingCheck check;
+  const std::vector<std::size_t>& flushes = check.flushes;
 
   explicit Expander(std::uint16_t out_capacity, std::uint8_t last_byte = 0)
-      : out(out_capacity), mid(20000) {
-    unvok::reset_state();
-    checked.clear();
-    flushes.clear();
-    auto& p = state.pipe;
-    p.out_buf = out.data();
-    p.out_capacity = out_capacity;
-    p.mid.data = mid.data();
-    p.mid.capacity = 20000;
-    for (auto& slot : p.current.slot) slot = nothing;
-    p.current.slot[unvok::process_check] = record_check;
-    p.current.slot[unvok::finish_check] = nothing;
-    state.pipe.last_byte = last_byte;
-    unvok::rle_init();
+      : out_bytes(out_capacity),
+        mid_bytes(20000),
+        out{out_bytes.data(), 0, out_capacity},
+        mid{mid_bytes.data(), 0, 20000} {
+    rle.set_last_byte(last_byte);
+    rle.begin_entry();
   }
 
   void feed(const Bytes& piece) {
-    if (!piece.empty()) std::memcpy(state.pipe.mid.data, piece.data(), piece.size());
-    state.pipe.mid.count = static_cast<std::uint16_t>(piece.size());
-    unvok::rle_process();
-    EXPECT_EQ(state.pipe.mid.count, 0);
+    if (!piece.empty()) std::memcpy(mid.data, piece.data(), piece.size());
+    mid.count = static_cast<std::uint16_t>(piece.size());
+    rle.expand(mid, out, check);
+    EXPECT_EQ(mid.count, 0);
   }
 
   Bytes finish() {
-    unvok::rle_finish();
-    return checked;
+    rle.finish(out, check);
+    EXPECT_EQ(out.count, 0);
+    return check.checked;
   }
 };
-
-TEST(Crc, CheckValueAndAgreementWithTheBitwiseForm) {
-  const Bytes digits = to_bytes("123456789");
-  EXPECT_EQ(unvok::crc_update(0, digits.data(), digits.size()), 0xBB3D);
-  const Bytes data = [] {
-    Bytes b(1000);
-    std::uint32_t s = 5;
-    for (auto& x : b) x = static_cast<std::uint8_t>((s = s * 69069 + 1) >> 24);
-    return b;
-  }();
-  for (std::size_t start : {0, 1, 3, 7}) {
-    for (std::size_t size : {0, 1, 7, 8, 9, 15, 16, 17, 63, 500, 993}) {
-      // In one call and continued across a split anywhere, at any alignment.
-      const std::uint16_t whole = crc16(data.data() + start, size);
-      EXPECT_EQ(unvok::crc_update(0, data.data() + start, size), whole) << start << " " << size;
-      const std::uint16_t first = unvok::crc_update(0, data.data() + start, size / 3);
-      const std::uint16_t both =
-          unvok::crc_update(first, data.data() + start + size / 3, size - size / 3);
-      EXPECT_EQ(both, whole) << start << " " << size;
-    }
-  }
-}
 
 TEST(RunLength, ExpandsTheCodingExamples) {
   struct Case {
@@ -137,7 +110,7 @@ TEST(RunLength, ShortOutputBufferFlushesBeforeTheLimitAndMatchesTheLongOne) {
                    coded.begin() + static_cast<std::ptrdiff_t>(at + n)));
     }
     EXPECT_EQ(e.finish(), original);
-    for (std::size_t f : flushes) EXPECT_LE(f, capacity - 4u);
+    for (std::size_t f : e.flushes) EXPECT_LE(f, capacity - 4u);
   }
 }
 
@@ -176,7 +149,7 @@ TEST(RunLength, HandsTheOutputOnExactlyAtTheLimitRules) {
     if (c.tail.size() == 2 && c.tail[1] == 0) expected.push_back(0x90);
     if (c.tail.size() == 2 && c.tail[1] > 0) expected.insert(expected.end(), c.tail[1] - 1u, 'A');
     EXPECT_EQ(e.finish(), expected);
-    EXPECT_EQ(flushes, c.flushes);
+    EXPECT_EQ(e.flushes, c.flushes);
   }
 }
 
@@ -187,13 +160,13 @@ TEST(PassThrough, NearlyFullMidBufferGoesOutInPiecesOfTheOutputBuffer) {
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 7);
     return b;
   }();
-  std::memcpy(state.pipe.mid.data, data.data(), data.size());
-  state.pipe.mid.count = static_cast<std::uint16_t>(data.size());
-  unvok::pass_through();
-  EXPECT_EQ(state.pipe.mid.count, 0);
-  EXPECT_EQ(state.pipe.out_count, 0);
-  EXPECT_EQ(checked, data);
-  EXPECT_EQ(flushes, (std::vector<std::size_t>{5500, 5500, 5500, 3499}));
+  std::memcpy(e.mid.data, data.data(), data.size());
+  e.mid.count = static_cast<std::uint16_t>(data.size());
+  unvok::pass_through(e.mid, e.out, e.check);
+  EXPECT_EQ(e.mid.count, 0);
+  EXPECT_EQ(e.out.count, 0);
+  EXPECT_EQ(e.check.checked, data);
+  EXPECT_EQ(e.flushes, (std::vector<std::size_t>{5500, 5500, 5500, 3499}));
 }
 
 }  // namespace

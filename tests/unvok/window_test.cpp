@@ -1,23 +1,26 @@
-// The method-10 decoder on whole code streams, run alone with the test
-// playing the pipeline around it (support/m10_feeder.h): literals, copies and
-// the end symbol, the window's edges, and the division of the stream into
-// loads with the kept bytes.
+// The method-10 decoder on whole code streams: the decoder object alone for
+// literals, copies and the end symbol and the window's edges, and as the
+// decoder stage over the real input buffer (support/stage_rig.h) for the
+// division of the stream into loads with the kept bytes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "method10/window.h"
 #include "support/m10_encoder.h"
-#include "support/m10_feeder.h"
+#include "support/recording_expander.h"
+#include "support/stage_rig.h"
 #include "support/test_data.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using m10test::FeedPlan;
+using vok_test::RigPlan;
 using m10test::Method10Encoder;
-using m10test::feed_method10;
+using vok_test::run_method10_stage;
 using vok_test::random_bytes;
 
 Bytes text_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -31,7 +34,24 @@ Bytes text_like(std::size_t size, unsigned seed) {
   return vok_test::word_lines(size, seed, words, 11, "\r\n");
 }
 
-Bytes decode_whole(const Bytes& stream) { return feed_method10(stream).output; }
+// The decoder object alone: the whole stream in one chunk that ends with the
+// entry's data, the next header behind it.
+Bytes decode_whole(const Bytes& stream) {
+  auto decoder = std::make_unique<unvok::Method10Decoder>();
+  Bytes work_area(unvok::Method10Decoder::work_area_bytes, 0xA5);
+  Bytes in = stream;
+  in.insert(in.end(), {0x1A, 0x00});
+  if (in.size() > 0xFFFF) ADD_FAILURE() << "a stream of " << stream.size() << " bytes is no one load";
+  Bytes mid_bytes(20000);
+  unvok::MidBuffer mid{mid_bytes.data(), 0, 20000};
+  vok_test::RecordingExpander next;
+  decoder->begin_entry(work_area.data());
+  const unvok::Chunk chunk{in.data(), 0, static_cast<std::uint16_t>(stream.size()),
+                           static_cast<std::uint16_t>(in.size()), true};
+  EXPECT_EQ(decoder->decode(chunk, mid, next), chunk.held) << "nothing is kept at the data's end";
+  decoder->finish(mid, next);
+  return next.output;
+}
 
 TEST(Method10Stream, FixedBitPatterns) {
   struct Case {
@@ -84,9 +104,9 @@ TEST(Method10Stream, CopyAcrossTheWindowsEnd) {
   Bytes expected = data;
   for (int i = 0; i < 10; ++i) expected.push_back(expected[expected.size() - 100]);
 
-  FeedPlan plan;
+  RigPlan plan;
   plan.finish = false;
-  m10test::FeedResult held = feed_method10(e.bytes(), plan);
+  vok_test::RigResult held = run_method10_stage(e.bytes(), plan);
   // One whole block waits in mid_buf; the copy's last 8 bytes start the
   // next one.
   EXPECT_EQ(held.window_pos, 8u);
@@ -116,7 +136,7 @@ TEST(Method10Stream, RoundTrips) {
   };
   for (const Case& c : cases) {
     Bytes stream = m10test::encode_method10(c.data);
-    m10test::FeedResult result = feed_method10(stream);
+    vok_test::RigResult result = run_method10_stage(stream);
     EXPECT_EQ(result.output, c.data) << c.what;
   }
 }
@@ -125,9 +145,9 @@ TEST(Method10Stream, SmallMidBufferTakesBlocksInPieces) {
   Bytes data = text_like(50000, 3);
   Bytes stream = m10test::encode_method10(data);
   for (std::size_t capacity : {100u, 8191u, 8192u, 8193u}) {
-    FeedPlan plan;
+    RigPlan plan;
     plan.mid_capacity = capacity;
-    m10test::FeedResult result = feed_method10(stream, plan);
+    vok_test::RigResult result = run_method10_stage(stream, plan);
     EXPECT_EQ(result.output, data) << "mid_buf of " << capacity;
     EXPECT_LE(result.largest_piece, capacity);
   }
@@ -143,23 +163,23 @@ TEST(Method10Stream, AnyDivisionIntoLoads) {
   Bytes stream = m10test::encode_method10(data);
   ASSERT_GT(stream.size(), 1000u);
 
-  auto check = [&](const FeedPlan& plan, const std::string& what) {
-    m10test::FeedResult result = feed_method10(stream, plan);
+  auto check = [&](const RigPlan& plan, const std::string& what) {
+    vok_test::RigResult result = run_method10_stage(stream, plan);
     ASSERT_EQ(result.output, data) << what;
     for (std::size_t kept : result.kept) ASSERT_LE(kept, 3u) << what;
     ASSERT_EQ(result.kept.back(), 0u) << what;
   };
   for (std::size_t first = 1; first <= stream.size() + 2; ++first) {
-    FeedPlan plan;
+    RigPlan plan;
     plan.load_sizes = {first, 0};
     check(plan, "first load of " + std::to_string(first) + " bytes");
   }
   for (std::size_t step : {1u, 2u, 3u, 4u, 7u}) {
-    FeedPlan plan;
+    RigPlan plan;
     plan.load_sizes = {step};
     check(plan, "loads of " + std::to_string(step) + " bytes");
   }
-  FeedPlan uneven;
+  RigPlan uneven;
   uneven.load_sizes = {5, 1, 1, 2, 13, 3, 1, 64};
   uneven.lead = 0;
   check(uneven, "uneven loads");
@@ -171,11 +191,11 @@ TEST(Method10Stream, AnyDivisionIntoLoads) {
 TEST(Method10Stream, ArbitraryBytesDecodeAlikeInEveryDivision) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     Bytes stream = random_bytes(1 + (seed * 397) % 3000, seed);
-    m10test::FeedResult whole = feed_method10(stream);
+    vok_test::RigResult whole = run_method10_stage(stream);
     for (std::vector<std::size_t> loads : {std::vector<std::size_t>{1}, {3, 5}, {64, 2}}) {
-      FeedPlan plan;
+      RigPlan plan;
       plan.load_sizes = loads;
-      m10test::FeedResult divided = feed_method10(stream, plan);
+      vok_test::RigResult divided = run_method10_stage(stream, plan);
       ASSERT_GE(divided.output.size(), whole.output.size()) << "seed " << seed;
       ASSERT_EQ(Bytes(divided.output.begin(),
                       divided.output.begin() + static_cast<long>(whole.output.size())),
@@ -196,9 +216,9 @@ TEST(Method10Stream, EntryEndingWithALoad) {
   for (const Bytes& data : samples) {
     Bytes stream = m10test::encode_method10(data);
     for (std::size_t first = 1; first < stream.size(); ++first) {
-      FeedPlan plan;
+      RigPlan plan;
       plan.load_sizes = {first, stream.size() - first, 0};
-      m10test::FeedResult result = feed_method10(stream, plan);
+      vok_test::RigResult result = run_method10_stage(stream, plan);
       ASSERT_EQ(result.output, data) << "first load of " << first << " of " << stream.size();
       ASSERT_EQ(result.kept.back(), 0u);
     }
@@ -227,9 +247,9 @@ TEST(Method10Stream, EntryEndingWithALoadAfterVariedSymbols) {
     }
     e.end();
     Bytes stream = e.bytes();
-    FeedPlan plan;
+    RigPlan plan;
     plan.load_sizes = {stream.size() / 2, stream.size() - stream.size() / 2, 0};
-    m10test::FeedResult result = feed_method10(stream, plan);
+    vok_test::RigResult result = run_method10_stage(stream, plan);
     ASSERT_EQ(result.output, data) << "trial " << trial;
     ASSERT_EQ(result.kept.back(), 0u) << "trial " << trial;
   }
@@ -241,9 +261,9 @@ TEST(Method10Stream, LastChunkInsideTheBufferKeepsNothing) {
   // The last load holds the final one to three bytes of the data and the
   // next header behind them.
   for (std::size_t tail : {1u, 2u, 3u}) {
-    FeedPlan plan;
+    RigPlan plan;
     plan.load_sizes = {stream.size() - tail, 0};
-    m10test::FeedResult result = feed_method10(stream, plan);
+    vok_test::RigResult result = run_method10_stage(stream, plan);
     EXPECT_EQ(result.output, data) << tail;
     EXPECT_EQ(result.kept.back(), 0u) << tail;
   }
@@ -265,9 +285,9 @@ TEST(Method10Stream, DataEndingBeforeItsEndSymbol) {
     };
     std::size_t whole = whole_within(cut);
     for (bool trailer : {true, false}) {
-      FeedPlan plan;
+      RigPlan plan;
       if (!trailer) plan.trailer.clear();
-      m10test::FeedResult result = feed_method10(shortened, plan);
+      vok_test::RigResult result = run_method10_stage(shortened, plan);
       // Missing bits read as 0 and decoding stops after the symbol in
       // progress: at most one symbol follows the whole ones. Where the archive
       // itself ends with the data, up to three bytes are kept for a load that
@@ -288,11 +308,11 @@ TEST(Method10Stream, TruncatedArchiveWithKeptBytes) {
   int ended_with_kept_bytes = 0;
   for (std::size_t cut = stream.size() / 2; cut < stream.size() / 2 + 8; ++cut) {
     Bytes shortened(stream.begin(), stream.begin() + static_cast<long>(cut));
-    FeedPlan plan;
+    RigPlan plan;
     plan.trailer.clear();
     plan.claimed_size = stream.size();
     plan.load_sizes = {1000};
-    m10test::FeedResult result = feed_method10(shortened, plan);
+    vok_test::RigResult result = run_method10_stage(shortened, plan);
     ASSERT_FALSE(result.kept.empty());
     ASSERT_LE(result.kept.back(), 3u);
     if (result.kept.back() > 0) ++ended_with_kept_bytes;

@@ -7,6 +7,12 @@ namespace unvok {
 
 namespace {
 
+constexpr std::uint16_t work_area_size = 40977;
+constexpr std::uint16_t out_normal_size = 40000;
+constexpr std::uint16_t in_normal_size = 20000;
+constexpr std::uint16_t mid_size = 20000;
+constexpr std::uint16_t short_size = 5500;
+
 [[noreturn]] void out_of_memory() { fail_loudly(not_enough_memory_text); }
 
 void* reserve_or_fail(std::size_t size) {

@@ -11,6 +11,8 @@ namespace unvok {
 namespace {
 
 constexpr int password_limit = 127;
+constexpr int extension_room = 6;  // behind the archive name: ".vok" and its NUL
+constexpr int name_room = 200;     // behind the target path: composed output names
 
 [[noreturn]] void pool_exhausted() { fail_loudly(not_enough_memory_text); }
 

@@ -10,6 +10,11 @@ namespace unvok {
 
 namespace {
 
+constexpr std::uint8_t entry_marker = 0x1A;
+constexpr int header_rest = 27;  // header bytes after marker and method
+
+enum class EntryKind : std::uint8_t { damaged, extract, skip };
+
 constexpr EntryKind D = EntryKind::damaged;
 constexpr EntryKind E = EntryKind::extract;
 constexpr EntryKind S = EntryKind::skip;
@@ -28,6 +33,12 @@ std::uint16_t get16(const std::uint8_t* at) {
 
 std::uint32_t get32(const std::uint8_t* at) {
   return get16(at) | (static_cast<std::uint32_t>(get16(at + 2)) << 16);
+}
+
+// The kind of a method 0 to 255 (methods outside the archive's table count as
+// damaged).
+EntryKind entry_kind(std::uint8_t method) {
+  return method < sizeof kinds / sizeof kinds[0] ? kinds[method] : EntryKind::damaged;
 }
 
 // Moves the archive position by a distance that may exceed the signed 32-bit
@@ -112,9 +123,6 @@ bool next_header_byte(std::uint8_t& byte) {
 
 }  // namespace
 
-EntryKind entry_kind(std::uint8_t method) {
-  return method < sizeof kinds / sizeof kinds[0] ? kinds[method] : EntryKind::damaged;
-}
 
 int read_entry_header() {
   PipelineState& p = state.pipe;

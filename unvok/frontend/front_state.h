@@ -12,8 +12,6 @@ namespace unvok {
 // The string pool holds the command-line words (each NUL-terminated, with the
 // room reserved behind the archive name and the target path).
 inline constexpr int word_pool_size = 16384;
-inline constexpr int extension_room = 6;   // behind the archive name: ".vok" and its NUL
-inline constexpr int name_room = 200;      // behind the target path: composed output names
 inline constexpr int max_dir_levels = 128;
 inline constexpr int description_size = 60;
 

@@ -44,11 +44,18 @@ std::string make_self_extractor(const BinaryRun& t, const Bytes& archive, std::u
   return path;
 }
 
+// The release builds are stripped, so the program stays within reach of the
+// 16-bit archive offset; the others keep their symbols and may not.
+TEST(SelfExtract, ReleaseProgramIsWithinReachOfTheArchiveOffset) {
+  if (!UNVOK_STRIPPED) GTEST_SKIP() << "not a release build: the program keeps its symbols";
+  EXPECT_LE(program_bytes().size(), 0xFFFFu);
+}
+
 TEST(SelfExtract, PatchedCopyWithAnAppendedArchiveExtractsIt) {
   const Bytes program = program_bytes();
-  if (program.size() > 0xFFFF) {
+  if (program.size() > 0xFFFF && !UNVOK_STRIPPED) {
     GTEST_SKIP() << "this build of the program is " << program.size()
-                 << " bytes, beyond a 16-bit archive offset (instrumented build)";
+                 << " bytes, beyond a 16-bit archive offset (a build with symbols)";
   }
   ArchiveBuilder b;
   b.stored("F.TXT", "from myself").directory("D").packed("G.BIN", runs(2000)).end();

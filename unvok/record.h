@@ -23,12 +23,14 @@ namespace unvok {
 using Routine = void (*)();
 
 // The 15 routine slots of a stage descriptor, in descriptor order.
+// clang-format off
 enum Slot : int {
   init_input, init_decoder, init_expander, init_check, init_output,
   process_input, process_decoder, process_expander, process_check, process_output,
   finish_input, finish_decoder, finish_expander, finish_check, finish_output,
   slot_count
 };
+// clang-format on
 
 struct StageDescriptor {
   Routine slot[slot_count];  // an empty slot is nullptr and never called
@@ -37,26 +39,26 @@ struct StageDescriptor {
 // The archive entry header as it is kept in memory: the 27 bytes from the
 // name to the uncompressed size, in the stored layout.
 struct EntryHeader {
-  std::uint8_t name[13];               // NUL-terminated stored name
-  std::uint32_t compressed_size;       // counted down as compressed_left
-  std::uint16_t date;                  // DOS packed date
-  std::uint16_t time;                  // DOS packed time
-  std::uint16_t crc;                   // CRC-16 of the file contents
-  std::uint32_t uncompressed_size;     // carried, not used
+  std::uint8_t name[13];            // NUL-terminated stored name
+  std::uint32_t compressed_size;    // counted down as compressed_left
+  std::uint16_t date;               // DOS packed date
+  std::uint16_t time;               // DOS packed time
+  std::uint16_t crc;                // CRC-16 of the file contents
+  std::uint32_t uncompressed_size;  // carried, not used
 };
 
 struct PipelineState {
-  StageDescriptor current;             // routines of the entry being extracted
-  std::uint32_t compressed_left;       // compressed bytes not yet accounted for
+  StageDescriptor current;        // routines of the entry being extracted
+  std::uint32_t compressed_left;  // compressed bytes not yet accounted for
 
   // input buffer
   std::uint8_t* in_buf;
-  std::uint16_t in_capacity;           // 20000, or 5500 when memory is short
-  std::uint16_t in_count;              // valid bytes
-  std::uint16_t in_pos;                // read position
-  std::uint16_t ungarbled_to;          // bytes below this offset are un-garbled
-  std::uint16_t carry_count;           // bytes a decoder keeps over the next refill
-  bool in_eof;                         // the archive has no more bytes
+  std::uint16_t in_capacity;   // 20000, or 5500 when memory is short
+  std::uint16_t in_count;      // valid bytes
+  std::uint16_t in_pos;        // read position
+  std::uint16_t ungarbled_to;  // bytes below this offset are un-garbled
+  std::uint16_t carry_count;   // bytes a decoder keeps over the next refill
+  bool in_eof;                 // the archive has no more bytes
 
   // intermediate buffer between decoder and expander (capacity always 20000)
   MidBuffer mid;
@@ -64,12 +66,12 @@ struct PipelineState {
   // output buffer between expander and check stage
   OutBuffer out;
 
-  std::uint16_t crc;                   // running CRC-16 of the output
-  std::uint16_t max_code_bits;         // 13 for method 9, else 0
-  std::uint8_t* work_area;             // the decoders' 40977-byte work area
+  std::uint16_t crc;            // running CRC-16 of the output
+  std::uint16_t max_code_bits;  // 13 for method 9, else 0
+  std::uint8_t* work_area;      // the decoders' 40977-byte work area
 
   // un-garbling
-  const char* password_cursor;         // next password character
+  const char* password_cursor;  // next password character
 };
 
 }  // namespace unvok
@@ -81,9 +83,9 @@ struct PipelineState {
 namespace unvok {
 
 struct ProgramState {
-  Services* sys;                       // the operating system
-  FrontEndState front;                 // run flags, words, header, levels, files
-  PipelineState pipe;                  // buffers, counters, current descriptor
+  Services* sys;        // the operating system
+  FrontEndState front;  // run flags, words, header, levels, files
+  PipelineState pipe;   // buffers, counters, current descriptor
 };
 
 // The one program-wide record (its decoders are reached through decoders()).

@@ -67,11 +67,9 @@ bool archive_seeds(const std::string& folder) {
   const Bytes plain = every_method("");
   // flags, answers, archive
   return write(folder + "/every-method", cat({0x00, 0x00}, plain)) &&
-         write(folder + "/every-method-quiet-short-memory-odd-loads",
-               cat({0x1A, 0x05}, plain)) &&
+         write(folder + "/every-method-quiet-short-memory-odd-loads", cat({0x1A, 0x05}, plain)) &&
          write(folder + "/garbled-with-key", cat({0x04, 0x00}, every_method("Key"))) &&
-         write(folder + "/existing-files-answered-maybe-then-no",
-               cat({0x20, 0x06}, plain)) &&
+         write(folder + "/existing-files-answered-maybe-then-no", cat({0x20, 0x06}, plain)) &&
          write(folder + "/existing-files-overwritten", cat({0x21, 0x00}, plain)) &&
          write(folder + "/existing-files-answer-unreadable", cat({0x60, 0x00}, plain)) &&
          write(folder + "/read-only-target", cat({0x80, 0x00}, plain));

@@ -66,8 +66,7 @@ bool replaced_only_when_allowed(const vok_test::MemoryServices& sys, bool overwr
 
 // Reports what was broken with the run's console, then aborts.
 [[noreturn]] void fail(const std::string& what, const vok_test::MemoryServices& sys) {
-  std::fprintf(stderr, "broken promise: %s\nconsole:\n%s\n", what.c_str(),
-               sys.console().c_str());
+  std::fprintf(stderr, "broken promise: %s\nconsole:\n%s\n", what.c_str(), sys.console().c_str());
   std::abort();
 }
 

@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const vok_test::EntryRun split = vok_test::run_entry(method, stream, 0, loads);
 
   if (!whole.broken.empty() || !split.broken.empty()) std::abort();
-  if (split.code != whole.code || split.console != whole.console ||
-      split.output != whole.output) {
+  if (split.code != whole.code || split.console != whole.console || split.output != whole.output) {
     std::abort();
   }
   const bool crc_error = whole.console.find(vok_test::crc_text) != std::string::npos;

@@ -61,8 +61,7 @@ struct CodeCase {
 };
 
 const CodeCase fresh_codes[] = {
-    {65, "111001101"}, {256, "10001100"}, {0, "110001100"},
-    {313, "11000101"}, {255, "10001011"},
+    {65, "111001101"}, {256, "10001100"}, {0, "110001100"}, {313, "11000101"}, {255, "10001011"},
 };
 
 TEST(AdaptiveCode, FreshTreeCodes) {
@@ -98,8 +97,10 @@ TEST(AdaptiveCode, CodesAfterOneUpdate) {
     encoder.symbol(step.counted);
     for (std::size_t i = 0; i < step.count; ++i) {
       const CodeCase& c = step.codes[i];
-      EXPECT_EQ(decoder_code(tree, c.symbol), c.code) << "after " << step.counted << ", symbol " << c.symbol;
-      EXPECT_EQ(encoder.code_of(c.symbol), c.code) << "after " << step.counted << ", symbol " << c.symbol;
+      EXPECT_EQ(decoder_code(tree, c.symbol), c.code)
+          << "after " << step.counted << ", symbol " << c.symbol;
+      EXPECT_EQ(encoder.code_of(c.symbol), c.code)
+          << "after " << step.counted << ", symbol " << c.symbol;
     }
     expect_tree_sound(tree);
   }
@@ -168,7 +169,8 @@ TEST(AdaptiveCode, BlocksAgreeWithScanningForTheLeader) {
       encoder.symbol(symbol);
       if (i % 4999 == 0 || i == 79999) {
         for (unsigned s = 0; s < AdaptiveCode::symbols; ++s) {
-          ASSERT_EQ(decoder_code(tree, s), encoder.code_of(s)) << "seed " << seed << ", update " << i;
+          ASSERT_EQ(decoder_code(tree, s), encoder.code_of(s))
+              << "seed " << seed << ", update " << i;
         }
         expect_tree_sound(tree);
       }

@@ -19,7 +19,9 @@ namespace vok_test {
 struct BinaryRun {
   TempFolder folder;
 
-  void write(const std::string& name, const Bytes& bytes) const { write_file(folder / name, bytes); }
+  void write(const std::string& name, const Bytes& bytes) const {
+    write_file(folder / name, bytes);
+  }
   void make_folder(const std::string& name) const {
     std::filesystem::create_directories(folder / name);
   }
@@ -62,8 +64,7 @@ inline bool starts_with(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
 inline bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() &&
-         text.compare(text.size() - end.size(), end.size(), end) == 0;
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 }  // namespace vok_test

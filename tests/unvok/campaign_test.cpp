@@ -49,7 +49,6 @@ Bytes led_runs(std::size_t size, std::uint32_t seed) {
   return b;
 }
 
-
 Sample make_sample(std::string password) {
   Sample s;
   s.password = password;
@@ -70,11 +69,9 @@ Sample make_sample(std::string password) {
   add("", {}, true, [&] { b.info(20, "campaign sample"); });
   add("A.TXT", a, true, [&] { b.stored("A.TXT", a); });
   add("B.BIN", r, true, [&] { b.packed("B.BIN", r); });
-  add("C.LZW", c, true,
-      [&] { b.method8("C.LZW", c, 11); });
+  add("C.LZW", c, true, [&] { b.method8("C.LZW", c, 11); });
   add("D.LZW", d, true, [&] { b.method9("D.LZW", d); });
-  add("E.M10", e, true,
-      [&] { b.method10("E.M10", e); });
+  add("E.M10", e, true, [&] { b.method10("E.M10", e); });
   add("", {}, true, [&] { b.skip(25, noise(40, 9)); });
   add("", {}, true, [&] { b.directory("SUB"); });
   add("", {}, true, [&] { b.info(21, "the file inside"); });

@@ -71,8 +71,11 @@ TEST(CommandLine, SwitchesCountAnywhereAndInAnyCase) {
         std::vector<std::string>{"-qgsecret", "A"}}) {
     SCOPED_TRACE(args[0] + " " + args[1]);
     BinaryRun t;
-    t.write("A.vok", ArchiveBuilder().garble(args[0] == "-qgsecret" ? "SECRET" : "")
-                         .stored("F.TXT", "file text").end().bytes());
+    t.write("A.vok", ArchiveBuilder()
+                         .garble(args[0] == "-qgsecret" ? "SECRET" : "")
+                         .stored("F.TXT", "file text")
+                         .end()
+                         .bytes());
     const ProcessResult r = t.run(args);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output, "");
@@ -86,8 +89,8 @@ TEST(CommandLine, ExtraWordIsReportedBeforeTheBannerAndIgnoredWithWhatFollows) {
   t.make_folder("OUT");
   const ProcessResult r = t.run({"A", "OUT", "EXTRA", "-q"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.output, "\r\nFormat error - extra characters on command line - ignored\r\n" +
-                          banner + extracting + "OUT/F.TXT");
+  EXPECT_EQ(r.output, "\r\nFormat error - extra characters on command line - ignored\r\n" + banner +
+                          extracting + "OUT/F.TXT");
   EXPECT_EQ(t.text("OUT/F.TXT"), "file text");
 }
 
@@ -97,8 +100,8 @@ TEST(CommandLine, DefaultExtensionIsAddedOnlyWithoutADotInTheLastPart) {
     std::string opened;
   };
   const Case cases[] = {
-      {"DATA", "DATA.vok"},          {"DATA.", "DATA."},
-      {"DATA.BIN", "DATA.BIN"},      {"DIR.X/DATA", "DIR.X/DATA.vok"},
+      {"DATA", "DATA.vok"},           {"DATA.", "DATA."},
+      {"DATA.BIN", "DATA.BIN"},       {"DIR.X/DATA", "DIR.X/DATA.vok"},
       {"../T/DATA", "../T/DATA.vok"}, {"dir with space/D", "dir with space/D.vok"},
   };
   for (const Case& c : cases) {
@@ -109,8 +112,7 @@ TEST(CommandLine, DefaultExtensionIsAddedOnlyWithoutADotInTheLastPart) {
     t.make_folder("dir with space");
     t.write(c.opened == "../T/DATA.vok" ? "T/DATA.vok" : c.opened, small_archive());
     const std::string run_in = c.opened == "../T/DATA.vok" ? "DIR.X" : "";
-    const ProcessResult r =
-        run_process(UNVOK_BINARY, {c.typed, "-q"}, "", t.folder / run_in);
+    const ProcessResult r = run_process(UNVOK_BINARY, {c.typed, "-q"}, "", t.folder / run_in);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(t.text(run_in.empty() ? "F.TXT" : run_in + "/F.TXT"), "file text");
   }
@@ -231,16 +233,15 @@ TEST(Failures, MemoryThatCannotBeHadEndsWithExitOneEvenUnderQuiet) {
       {"40977", memory, 1},
       {"40000,5500", memory, 1},
       {"40000,25500", memory, 1},
-      {"40000", "", 0},        // both fall back to 5500-byte buffers
+      {"40000", "", 0},  // both fall back to 5500-byte buffers
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
     BinaryRun t;
     t.write("A.vok", small_archive());
-    const ProcessResult r =
-        run_process(UNVOK_BINARY, {"A", "-q"}, "", t.folder.path(),
-                    {std::string("LD_PRELOAD=") + REFUSE_MEMORY,
-                     std::string("UNVOK_REFUSE_SIZES=") + c.refused});
+    const ProcessResult r = run_process(UNVOK_BINARY, {"A", "-q"}, "", t.folder.path(),
+                                        {std::string("LD_PRELOAD=") + REFUSE_MEMORY,
+                                         std::string("UNVOK_REFUSE_SIZES=") + c.refused});
     EXPECT_EQ(r.exit_code, c.code);
     EXPECT_EQ(r.output, c.shown);
     EXPECT_EQ(t.exists("F.TXT"), c.code == 0);
@@ -266,8 +267,8 @@ TEST(Failures, OutputThatCannotBeCreatedIsNamedAndQuietShowsOnlyTheHint) {
     if (quiet) args.push_back("-q");
     const ProcessResult r = t.run(args);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.output, quiet ? hint_text
-                              : banner + "\r\nUnable to create file: OUT/F.TXT" + hint_text);
+    EXPECT_EQ(r.output,
+              quiet ? hint_text : banner + "\r\nUnable to create file: OUT/F.TXT" + hint_text);
   }
 }
 
@@ -280,7 +281,7 @@ TEST(Overwrite, AnswersOnStandardInput) {
     const char* what;
     std::vector<std::string> switches;
     std::string answers;
-    std::string shown;     // after the banner
+    std::string shown;  // after the banner
     bool replaced;
     bool later_extracted;  // the entry after F.TXT
     int code;
@@ -292,8 +293,13 @@ TEST(Overwrite, AnswersOnStandardInput) {
       {"Yes word", {}, "Yes\n", question + line + later, true, true, 0},
       {"no ends the run", {}, "N\n", question, false, false, 0},
       {"no word", {}, "nope\n", question, false, false, 0},
-      {"other answers repeat", {}, "maybe\n\nA\nY\n",
-       question + respond + respond + respond + line + later, true, true, 0},
+      {"other answers repeat",
+       {},
+       "maybe\n\nA\nY\n",
+       question + respond + respond + respond + line + later,
+       true,
+       true,
+       0},
       {"end of input answers no", {}, "", question, false, false, 1},
       {"end of input after a bad answer", {}, "x\n", question + respond, false, false, 1},
       {"overwrite switch asks nothing", {"-o"}, "", line + later, true, true, 0},
@@ -356,7 +362,7 @@ TEST_F(Dates, StoredDateBecomesTheModificationTimeAndAccessTimeIsLeft) {
   EXPECT_EQ(st.st_mtime, 1262349000);  // 2010-01-01 12:30:00
   EXPECT_GE(st.st_atime, before - 5);  // untouched by the date
   ASSERT_EQ(::stat((t.folder / "OUT/LEAP.TXT").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtime, 951868798);   // 2000-02-29 23:59:58
+  EXPECT_EQ(st.st_mtime, 951868798);  // 2000-02-29 23:59:58
   for (const char* name : {"OUT/BAD.TXT", "OUT/ZERO.TXT"}) {
     ASSERT_EQ(::stat((t.folder / name).c_str(), &st), 0);
     EXPECT_GE(st.st_mtime, before - 5) << name;  // no valid date: left as made
@@ -370,9 +376,12 @@ TEST(Names, CraftedNamesAreDamagedAndNothingIsMadeOutsideTheTarget) {
     int method;
   };
   const Case cases[] = {
-      {"two dots", name_field(".."), 30},      {"two dots file", name_field(".."), 2},
-      {"slash", name_field("a/b"), 2},         {"slash dir", name_field("../x"), 30},
-      {"backslash", name_field("a\\b"), 2},    {"drive", name_field("c:x"), 2},
+      {"two dots", name_field(".."), 30},
+      {"two dots file", name_field(".."), 2},
+      {"slash", name_field("a/b"), 2},
+      {"slash dir", name_field("../x"), 30},
+      {"backslash", name_field("a\\b"), 2},
+      {"drive", name_field("c:x"), 2},
       {"unterminated", name_field("ABCDEFGHIJKLMNOP"), 2},
   };
   for (const Case& c : cases) {
@@ -383,8 +392,7 @@ TEST(Names, CraftedNamesAreDamagedAndNothingIsMadeOutsideTheTarget) {
     b.header(static_cast<std::uint8_t>(c.method), c.name, 1, crc16(to_bytes("x")));
     b.raw(to_bytes("x")).stored("F.TXT", "f").end();
     t.write("T/A.vok", b.bytes());
-    const ProcessResult r =
-        run_process(UNVOK_BINARY, {"A", "OUT"}, "", t.folder / "T");
+    const ProcessResult r = run_process(UNVOK_BINARY, {"A", "OUT"}, "", t.folder / "T");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.output, banner + damaged_text + hint_text);
     EXPECT_EQ(t.listing(), (std::vector<std::string>{"T", "T/A.vok", "T/OUT"}));
@@ -401,8 +409,8 @@ TEST(Names, CraftedNamesAreDamagedAndNothingIsMadeOutsideTheTarget) {
 TEST(Names, OverlongPasswordKeepsTheFirst127Characters) {
   const std::string password(127, 'P');
   BinaryRun t;
-  t.write("A.vok", ArchiveBuilder().garble(password).stored("F.TXT", std::string(300, 'x'))
-                       .end().bytes());
+  t.write("A.vok",
+          ArchiveBuilder().garble(password).stored("F.TXT", std::string(300, 'x')).end().bytes());
   const ProcessResult r = t.run({"A", "-g" + password + "EXTRA", "-q"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(t.text("F.TXT"), std::string(300, 'x'));

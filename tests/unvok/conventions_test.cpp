@@ -60,13 +60,13 @@ TEST(Conventions, SpacesLeftBeforeTheLineEndMakeAnEmptyWord) {
       "\r\nFormat error - extra characters on command line - ignored\r\n";
   struct Case {
     std::string line;
-    std::string output;   // the output file's name
-    bool format_error;    // the line is reported as holding an extra word
+    std::string output;  // the output file's name
+    bool format_error;   // the line is reported as holding an extra word
   };
   const Case cases[] = {
-      {"A OUT", "OUT\\F.TXT", false},     {"A OUT ", "OUT\\F.TXT", false},
-      {"A OUT  ", "OUT\\F.TXT", true},    {"A OUT \r", "OUT\\F.TXT", false},
-      {"A OUT  \r", "OUT\\F.TXT", true},  {"A   ", "F.TXT", false},
+      {"A OUT", "OUT\\F.TXT", false},       {"A OUT ", "OUT\\F.TXT", false},
+      {"A OUT  ", "OUT\\F.TXT", true},      {"A OUT \r", "OUT\\F.TXT", false},
+      {"A OUT  \r", "OUT\\F.TXT", true},    {"A   ", "F.TXT", false},
       {"A OUT    /q", "OUT\\F.TXT", false},
   };
   for (const Case& c : cases) {
@@ -83,9 +83,9 @@ TEST(Conventions, SplitLineUsageNamesTheSwitchesWithSlash) {
   SplitRun r("", "A.vok", one_file());
   r.go();
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.sys.console().find(
-                "Usage:  UNVOK <archive name> [/o] [/q] [/g<password>] [<path>]\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      r.sys.console().find("Usage:  UNVOK <archive name> [/o] [/q] [/g<password>] [<path>]\r\n"),
+      std::string::npos);
   EXPECT_NE(r.sys.console().find("      /g<password> = use password on Garbled archive\r\n"),
             std::string::npos);
 }

@@ -14,14 +14,10 @@ TEST(Damaged, NamesThatAreNotPlainEndTheRunWithNothingOutsideTheTarget) {
     std::array<std::uint8_t, 13> name;
   };
   const Case cases[] = {
-      {"two dots", name_field("..")},
-      {"one dot", name_field(".")},
-      {"empty", name_field("")},
-      {"slash", name_field("a/b")},
-      {"backslash", name_field("a\\b")},
-      {"drive mark", name_field("c:x")},
-      {"absolute", name_field("/etc/x")},
-      {"unterminated", name_field("ABCDEFGHIJKLM")},
+      {"two dots", name_field("..")},     {"one dot", name_field(".")},
+      {"empty", name_field("")},          {"slash", name_field("a/b")},
+      {"backslash", name_field("a\\b")},  {"drive mark", name_field("c:x")},
+      {"absolute", name_field("/etc/x")}, {"unterminated", name_field("ABCDEFGHIJKLM")},
   };
   for (int method : {2, 30}) {
     for (const Case& c : cases) {
@@ -36,8 +32,7 @@ TEST(Damaged, NamesThatAreNotPlainEndTheRunWithNothingOutsideTheTarget) {
       EXPECT_EQ(r.sys.refused(), 0);
       EXPECT_EQ(r.output_files(), 1);
       EXPECT_EQ(r.sys.files().size(), 2u);  // the archive and OK.TXT
-      EXPECT_EQ(r.sys.console(),
-                banner + extracting + "OUT/OK.TXT" + damaged_text + hint_text);
+      EXPECT_EQ(r.sys.console(), banner + extracting + "OUT/OK.TXT" + damaged_text + hint_text);
     }
   }
 }
@@ -97,12 +92,12 @@ TEST(Damaged, ArchiveCutAtAnyOffsetEndsCleanly) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.sys.refused(), 0);
     const std::string& console = r.sys.console();
-    const bool crc = console.size() >= crc_text.size() &&
-                     console.compare(console.size() - crc_text.size(), crc_text.size(),
-                                     crc_text) == 0;
-    const bool hint = console.size() >= hint_text.size() &&
-                      console.compare(console.size() - hint_text.size(), hint_text.size(),
-                                      hint_text) == 0;
+    const bool crc =
+        console.size() >= crc_text.size() &&
+        console.compare(console.size() - crc_text.size(), crc_text.size(), crc_text) == 0;
+    const bool hint =
+        console.size() >= hint_text.size() &&
+        console.compare(console.size() - hint_text.size(), hint_text.size(), hint_text) == 0;
     EXPECT_TRUE(crc || hint) << console;
   }
   InProcessRun r(whole);
@@ -220,8 +215,7 @@ TEST(Failures, OutputThatCannotBeCreatedNamesTheFile) {
   r.sys.add_directory("OUT/F.TXT");  // a folder stands where the file should go
   r.go();
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.sys.console(),
-            banner + "\r\nUnable to create file: OUT/F.TXT" + hint_text);
+  EXPECT_EQ(r.sys.console(), banner + "\r\nUnable to create file: OUT/F.TXT" + hint_text);
 }
 
 TEST(Failures, NestingDeeperThanTheNameRoomCannotBeCreated) {

@@ -70,8 +70,8 @@ TEST(Extract, InformationDescriptionsReplaceTheExtractingLine) {
   InProcessRun r(b.bytes());
   r.go();
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.sys.console(), banner + "\r\nExtracting The archive" + extracting +
-                                 "OUT/TWO.TXT" + "\r\n   Extracting About three");
+  EXPECT_EQ(r.sys.console(), banner + "\r\nExtracting The archive" + extracting + "OUT/TWO.TXT" +
+                                 "\r\n   Extracting About three");
   EXPECT_EQ(r.sys.file_text("OUT/THREE.TXT"), "3");
 }
 
@@ -86,12 +86,14 @@ TEST(Extract, DescriptionsAreCutAt59CharactersAndOddRecordsShowNothing) {
   const Case cases[] = {
       {"eighty characters", ArchiveBuilder::info_record(0, to_bytes(eighty + '\0')),
        "\r\nExtracting " + eighty.substr(0, 59)},
-      {"after another record", [&] {
+      {"after another record",
+       [&] {
          Bytes r = other;
          const Bytes t = ArchiveBuilder::info_record(0, to_bytes(std::string("Second\0", 7)));
          r.insert(r.end(), t.begin(), t.end());
          return r;
-       }(), "\r\nExtracting Second"},
+       }(),
+       "\r\nExtracting Second"},
       {"no type-0 record", other, ""},
       {"empty payload", ArchiveBuilder::info_record(0, Bytes{}), ""},
       {"zero record length", Bytes{0, 0, 0, 'X', 0}, ""},
@@ -112,8 +114,8 @@ TEST(Extract, DescriptionsAreCutAt59CharactersAndOddRecordsShowNothing) {
 }
 
 TEST(Extract, SkipEntriesArePassedOverInsideAndBeyondTheBuffer) {
-  for (std::size_t size : {std::size_t{0}, std::size_t{10}, std::size_t{19000},
-                           std::size_t{20000}, std::size_t{65536}, std::size_t{150000}}) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{10}, std::size_t{19000}, std::size_t{20000},
+                           std::size_t{65536}, std::size_t{150000}}) {
     SCOPED_TRACE(size);
     ArchiveBuilder b;
     b.stored("BEFORE.TXT", "before");
@@ -228,7 +230,7 @@ TEST(Extract, ShortMemoryBufferSizesGiveIdenticalOutput) {
 
 TEST(Extract, ARunAtTheStartOfAnEntryRepeatsTheLastByteOfThePreviousOne) {
   ArchiveBuilder b;
-  b.file("START.BIN", 3, {0x90, 0x04}, crc16(Bytes{0, 0, 0}));   // program start: 0
+  b.file("START.BIN", 3, {0x90, 0x04}, crc16(Bytes{0, 0, 0}));  // program start: 0
   b.packed("LAST.BIN", to_bytes("xyZ"));
   b.file("NEXT.BIN", 3, {0x90, 0x03, 'q'}, crc16(to_bytes("ZZq")));
   b.end();
@@ -240,10 +242,10 @@ TEST(Extract, ARunAtTheStartOfAnEntryRepeatsTheLastByteOfThePreviousOne) {
 }
 
 TEST(Extract, PasswordUngarblesEveryEntryFromItsFirstCharacter) {
-  const Bytes five = to_bytes("12345");   // ends in the middle of the password
+  const Bytes five = to_bytes("12345");  // ends in the middle of the password
   const Bytes more = runs(3000);
-  for (const std::string& typed : {std::string("-gSecret"), std::string("-gSECRET"),
-                                   std::string("-gsecret")}) {
+  for (const std::string& typed :
+       {std::string("-gSecret"), std::string("-gSECRET"), std::string("-gsecret")}) {
     SCOPED_TRACE(typed);
     ArchiveBuilder b;
     b.info(20, "plain information").garble("SECRET");
@@ -293,7 +295,7 @@ TEST(Extract, CrcMismatchStopsAfterTheBadFileWhichStaysDatedAndClosed) {
   EXPECT_EQ(r.sys.file_text("OUT/BAD.TXT"), "data");
   EXPECT_TRUE(r.sys.file("OUT/BAD.TXT")->dated);
   EXPECT_FALSE(r.has("GOOD.TXT"));
-  EXPECT_EQ(r.sys.open_handles(), 1);  // the archive; the output was closed
+  EXPECT_EQ(r.sys.open_handles(), 1);    // the archive; the output was closed
   EXPECT_EQ(r.sys.console(), crc_text);  // shown under quiet too, no hint
 }
 

@@ -4,8 +4,9 @@
 // message and exit code, and loses nothing that was written before it.
 // In-process over the in-memory services for exact positions, end to end
 // through the built program for the real system calls.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,8 +88,8 @@ TEST(Faults, FileSizeLimitEndsTheRunWithTheWriteMessage) {
       "ulimit -f 64 && trap '' XFSZ && exec '" + std::string(UNVOK_BINARY) + "' A.VOK OUT";
   const ProcessResult r = run_process("/bin/sh", {"-c", script}, "", t.folder.path());
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.output, banner + extracting + "OUT/A.TXT" + extracting + "OUT/B.TXT" +
-                          write_failure_text);
+  EXPECT_EQ(r.output,
+            banner + extracting + "OUT/A.TXT" + extracting + "OUT/B.TXT" + write_failure_text);
   EXPECT_EQ(t.text("OUT/A.TXT"), "first file\r\n");
   // What reached the disk is the file's beginning, up to the limit (64 blocks
   // of 512 bytes, or of 1024 where the shell counts so).
@@ -110,10 +111,14 @@ TEST(Faults, ReadOnlyTargetNamesTheFileThatCannotBeCreated) {
   ArchiveBuilder in_folder;
   in_folder.directory("SUB").stored("F.TXT", "f").end_directory().end();
   const Case cases[] = {
-      {"first file", three_files(2, prose(100)), {},
+      {"first file",
+       three_files(2, prose(100)),
+       {},
        banner + "\r\nUnable to create file: OUT/A.TXT" + hint_text},
       {"quiet", three_files(2, prose(100)), {"-q"}, hint_text},
-      {"file in a folder that could not be made", in_folder.bytes(), {},
+      {"file in a folder that could not be made",
+       in_folder.bytes(),
+       {},
        banner + "\r\nUnable to create file: OUT/SUB/F.TXT" + hint_text},
   };
   for (const Case& c : cases) {
@@ -136,8 +141,8 @@ TEST(Faults, ReadOnlyTargetStillReplacesAnExistingFile) {
   r.sys.make_read_only("OUT/");
   EXPECT_EQ(run_extractor(r.sys), 1);
   EXPECT_EQ(r.out("A.TXT"), to_bytes("first file\r\n"));
-  EXPECT_EQ(r.sys.console(), banner + extracting + "OUT/A.TXT" +
-                                 "\r\nUnable to create file: OUT/B.TXT" + hint_text);
+  EXPECT_EQ(r.sys.console(),
+            banner + extracting + "OUT/A.TXT" + "\r\nUnable to create file: OUT/B.TXT" + hint_text);
 }
 
 // Through the program: /proc, where even the superuser can make nothing.
@@ -296,8 +301,7 @@ TEST(Faults, UnreadableStandardInputThroughTheProgram) {
     t.write("A.VOK", three_files(2, prose(100)));
     t.make_folder("OUT");
     t.write("OUT/B.TXT", to_bytes("old"));
-    const std::string script =
-        "exec '" + std::string(UNVOK_BINARY) + "' A.VOK OUT " + redirection;
+    const std::string script = "exec '" + std::string(UNVOK_BINARY) + "' A.VOK OUT " + redirection;
     const ProcessResult r = run_process("/bin/sh", {"-c", script}, "", t.folder.path());
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.output, banner + extracting + "OUT/A.TXT" + question);

@@ -13,9 +13,7 @@ namespace {
 
 const std::string fixtures = UNVOK_FIXTURES;
 
-Bytes expected_file(const std::string& name) {
-  return read_file(fixtures + "/expected/" + name);
-}
+Bytes expected_file(const std::string& name) { return read_file(fixtures + "/expected/" + name); }
 
 // Compares one extracted file; keeps the actual bytes on a mismatch.
 void expect_same(const BinaryRun& t, const std::string& extracted, const Bytes& expected,
@@ -28,9 +26,8 @@ void expect_same(const BinaryRun& t, const std::string& extracted, const Bytes& 
   }
   const std::string keep = fixtures + "/expected/" + label + "-ACTUAL";
   write_file(keep, actual);
-  ADD_FAILURE() << extracted << ": " << actual.size() << " bytes, expected "
-                << expected.size() << "; first difference at byte " << first << " (kept "
-                << keep << ")";
+  ADD_FAILURE() << extracted << ": " << actual.size() << " bytes, expected " << expected.size()
+                << "; first difference at byte " << first << " (kept " << keep << ")";
 }
 
 Bytes prefix(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + n); }
@@ -38,8 +35,8 @@ Bytes prefix(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() 
 TEST(Fixtures, EveryMethodArchiveMatchesTheExpectedFiles) {
   BinaryRun t;
   t.make_folder("OUT");
-  const ProcessResult r = run_process(UNVOK_BINARY, {fixtures + "/every-method.vok", "OUT"}, "",
-                                      t.folder.path());
+  const ProcessResult r =
+      run_process(UNVOK_BINARY, {fixtures + "/every-method.vok", "OUT"}, "", t.folder.path());
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(starts_with(r.output, banner + "\r\nExtracting Sample archive of every method"))
       << r.output;
@@ -62,8 +59,8 @@ TEST(Fixtures, GarbledArchiveWithItsPasswordMatchesTheExpectedFiles) {
     SCOPED_TRACE(typed);
     BinaryRun t;
     t.make_folder("OUT");
-    const ProcessResult r = run_process(
-        UNVOK_BINARY, {typed, fixtures + "/garbled.vok", "OUT"}, "", t.folder.path());
+    const ProcessResult r =
+        run_process(UNVOK_BINARY, {typed, fixtures + "/garbled.vok", "OUT"}, "", t.folder.path());
     EXPECT_EQ(r.exit_code, 0) << r.output;
     const Bytes first = prefix(expected_file("PROSE.TXT"), 5000);
     for (const char* name : {"G2.TXT", "G3.TXT", "G8.TXT", "G9.TXT", "G10.TXT"}) {

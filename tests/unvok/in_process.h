@@ -48,7 +48,8 @@ using Run = InProcessRun;
 
 inline const std::string banner = "\r\nUNVOK  extracts the files of a VOK archive\r\n";
 inline const std::string damaged_text = "\r\nThere is a problem with the compressed file\r\n";
-inline const std::string hint_text = "\r\nYou should use the full VOK program to read this file\r\n";
+inline const std::string hint_text =
+    "\r\nYou should use the full VOK program to read this file\r\n";
 inline const std::string crc_text = "\r\n     Error - This file failed CRC check.\r\n";
 inline const std::string extracting = "\r\n      Extracting file: ";
 

@@ -18,8 +18,8 @@
 namespace {
 
 using vok_test::Bytes;
-using vok_test::LzwHarness;
 using vok_test::lzw_clear;
+using vok_test::LzwHarness;
 using vok_test::prose;
 using vok_test::random_bytes;
 using vok_test::with_width_byte;
@@ -97,17 +97,23 @@ struct CodeCase {
 // Crafted code sequences; outputs worked out by hand from the rules.
 const CodeCase code_cases[] = {
     {"first code equal to next_code", {257}, {}, true},
-    {"code equal to next_code right after a clear", {65, lzw_clear, 257, 66}, hex({0x41, 0x42}),
+    {"code equal to next_code right after a clear",
+     {65, lzw_clear, 257, 66},
+     hex({0x41, 0x42}),
      true},
     // 257 is the entry being defined: "x" followed by its own first byte.
     {"code being defined right after the first code", {120, 257}, hex({0x78, 0x78, 0x78}), false},
     // 400 is beyond the table: no output, 258 = "B" + last first byte "B",
     // prev_code becomes 0, so 258 "BB" defines 259 = 00 "B".
-    {"code beyond the table", {65, 66, 400, 258, 259}, hex({0x41, 0x42, 0x42, 0x42, 0x00, 0x42}),
+    {"code beyond the table",
+     {65, 66, 400, 258, 259},
+     hex({0x41, 0x42, 0x42, 0x42, 0x00, 0x42}),
      true},
     // After 400, prev_code is 0: 259 is the entry being defined, 00 00.
-    {"code being defined right after a code beyond the table", {65, 66, 400, 259},
-     hex({0x41, 0x42, 0x00, 0x00}), true},
+    {"code being defined right after a code beyond the table",
+     {65, 66, 400, 259},
+     hex({0x41, 0x42, 0x00, 0x00}),
+     true},
     {"code beyond the table as the first code", {300, 65}, hex({0x41}), true},
     {"clear codes in a row", {lzw_clear, lzw_clear, 65, lzw_clear, 66}, hex({0x41, 0x42}), false},
 };
@@ -230,7 +236,8 @@ TEST(LzwDecoder, BadWidthPassesTheDataOver) {
   for (int width_byte : {0, 8, 14, 255}) {
     for (std::size_t chunk : chunk_sizes) {
       SCOPED_TRACE("width byte " + std::to_string(width_byte) + ", chunk " + std::to_string(chunk));
-      EXPECT_EQ(h.decode(with_width_byte(static_cast<unsigned>(width_byte), stream), 0, chunk), Bytes{});
+      EXPECT_EQ(h.decode(with_width_byte(static_cast<unsigned>(width_byte), stream), 0, chunk),
+                Bytes{});
       EXPECT_TRUE(h.decoder.bad_width());
       EXPECT_FALSE(h.decoder.bad_code());
       EXPECT_TRUE(h.hand_overs.empty());

@@ -31,7 +31,8 @@ TEST(LzwExtract, BadWidthShowsBothReportsAndFailsTheRun) {
   for (int width : {0, 8, 14}) {
     SCOPED_TRACE("width byte " + std::to_string(width));
     ArchiveBuilder b;
-    b.file("WIDE.TXT", 8, method8(static_cast<std::uint8_t>(width), original), crc16(original)).end();
+    b.file("WIDE.TXT", 8, method8(static_cast<std::uint8_t>(width), original), crc16(original))
+        .end();
     InProcessRun r(b.bytes());
     r.go();
     EXPECT_EQ(r.code, 1);

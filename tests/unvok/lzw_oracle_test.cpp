@@ -31,8 +31,8 @@ Bytes compress_stream(const Bytes& data, unsigned bits) {
     return {};
   }
   const Bytes file = read_file(folder / "in.Z");
-  const bool header_ok = file.size() >= 3 && file[0] == 0x1F && file[1] == 0x9D &&
-                         file[2] == (0x80 | bits);
+  const bool header_ok =
+      file.size() >= 3 && file[0] == 0x1F && file[1] == 0x9D && file[2] == (0x80 | bits);
   if (!header_ok) {
     ADD_FAILURE() << "unexpected .Z header from " << command;
     return {};
@@ -87,9 +87,8 @@ struct OracleArchive {
       const Bytes packed = rle_encode(input.bytes);
       for (unsigned width = 9; width <= 13; ++width) {
         Bytes payload{static_cast<std::uint8_t>(width)};
-        const Bytes stream = width == 9
-                                 ? lzw_encode(packed, {9, 0, 1000, 0})
-                                 : compress_stream(packed, width);
+        const Bytes stream =
+            width == 9 ? lzw_encode(packed, {9, 0, 1000, 0}) : compress_stream(packed, width);
         payload.insert(payload.end(), stream.begin(), stream.end());
         const std::string name = input.label + "8W" + std::to_string(width);
         b.file(name, 8, payload, crc);

@@ -25,9 +25,9 @@ using vok_test::read_file;
 
 Bytes text_like(std::size_t size, unsigned seed) {
   static const char* const words[] = {
-      "sliding", "window", "copy", "of", "a", "position", "symbol", "tree", "weight",
-      "block", "leader", "and", "bytes", "from", "archive", "entry", "is", "to",
-      "decoder", "stream", "output", "input", "kept", "load", "with", "in", "1990"};
+      "sliding", "window", "copy",   "of",    "a",    "position", "symbol", "tree", "weight",
+      "block",   "leader", "and",    "bytes", "from", "archive",  "entry",  "is",   "to",
+      "decoder", "stream", "output", "input", "kept", "load",     "with",   "in",   "1990"};
   return vok_test::word_lines(size, seed, words, 9, "\r\n");
 }
 
@@ -52,7 +52,8 @@ std::vector<Sample> round_trip_samples() {
 
 Bytes round_trip_archive(const std::vector<Sample>& samples) {
   ArchiveBuilder b;
-  for (const Sample& s : samples) b.file(s.name, 10, method10_payload(s.data), vok_test::crc16(s.data));
+  for (const Sample& s : samples)
+    b.file(s.name, 10, method10_payload(s.data), vok_test::crc16(s.data));
   b.end();
   return b.bytes();
 }
@@ -158,7 +159,7 @@ TEST(Method10Extract, EntriesOfTheIndependentWriter) {
     std::vector<std::string> switches;
     const char* extracted;
     const char* expected;
-    std::size_t expected_size;   // 0: the whole expected file
+    std::size_t expected_size;  // 0: the whole expected file
   };
   const std::string expected = std::string(UNVOK_FIXTURES) + "/expected/";
   const Case cases[] = {

@@ -19,9 +19,9 @@ struct PositionCase {
 
 // The rows' first and last codes of the position code table.
 const PositionCase position_cases[] = {
-    {0, "000"},       {1, "0010"},      {3, "0100"},       {4, "01010"},
-    {11, "10001"},    {12, "100100"},   {23, "101111"},    {24, "1100000"},
-    {47, "1110111"},  {48, "11110000"}, {63, "11111111"},
+    {0, "000"},      {1, "0010"},      {3, "0100"},      {4, "01010"},
+    {11, "10001"},   {12, "100100"},   {23, "101111"},   {24, "1100000"},
+    {47, "1110111"}, {48, "11110000"}, {63, "11111111"},
 };
 
 TEST(PositionCode, LookupTableHoldsTheCanonicalCodes) {
@@ -64,11 +64,21 @@ TEST(PositionCode, DecodesPositionsFromTheBitInput) {
     const char* bits;
   };
   const Case cases[] = {
-      {0, "000" "000000"},
-      {63, "000" "111111"},
-      {810, "100100" "101010"},
-      {4032, "11111111" "000000"},
-      {4095, "11111111" "111111"},
+      {0,
+       "000"
+       "000000"},
+      {63,
+       "000"
+       "111111"},
+      {810,
+       "100100"
+       "101010"},
+      {4032,
+       "11111111"
+       "000000"},
+      {4095,
+       "11111111"
+       "111111"},
   };
   unvok::PositionCode positions;
   positions.build();
@@ -77,7 +87,8 @@ TEST(PositionCode, DecodesPositionsFromTheBitInput) {
       const std::string bits = std::string(first.bits) + second.bits;
       std::vector<std::uint8_t> bytes((bits.size() + 7) / 8 + 3, 0);
       for (std::size_t i = 0; i < bits.size(); ++i) {
-        if (bits[i] == '1') bytes[i / 8] = static_cast<std::uint8_t>(bytes[i / 8] | (0x80 >> (i % 8)));
+        if (bits[i] == '1')
+          bytes[i / 8] = static_cast<std::uint8_t>(bytes[i / 8] | (0x80 >> (i % 8)));
       }
       unvok::BitInput in;
       in.begin_entry();

@@ -122,7 +122,7 @@ TEST(RunLength, HandsTheOutputOnExactlyAtTheLimitRules) {
   constexpr std::size_t limit = 5496;
   struct Case {
     const char* what;
-    std::size_t literals;     // 'A' bytes before the tail
+    std::size_t literals;  // 'A' bytes before the tail
     Bytes tail;
     std::vector<std::size_t> flushes;
   };

@@ -19,8 +19,8 @@ const Bytes shipped_block = {0x7B, 0, 0, 0, 0, 0, 0x80, 0x04, 0x99, 0x01, 0x7D};
 
 TEST(SelfExtract, TheConfigBlockIsInTheProgramOnce) {
   const Bytes program = program_bytes();
-  const auto first = std::search(program.begin(), program.end(), shipped_block.begin(),
-                                 shipped_block.end());
+  const auto first =
+      std::search(program.begin(), program.end(), shipped_block.begin(), shipped_block.end());
   ASSERT_NE(first, program.end());
   EXPECT_EQ(std::search(first + 1, program.end(), shipped_block.begin(), shipped_block.end()),
             program.end());
@@ -30,8 +30,8 @@ TEST(SelfExtract, TheConfigBlockIsInTheProgramOnce) {
 std::string make_self_extractor(const BinaryRun& t, const Bytes& archive, std::uint8_t quiet) {
   Bytes program = program_bytes();
   if (program.size() > 0xFFFF) return "";
-  const auto at = std::search(program.begin(), program.end(), shipped_block.begin(),
-                              shipped_block.end());
+  const auto at =
+      std::search(program.begin(), program.end(), shipped_block.begin(), shipped_block.end());
   if (at == program.end()) return "";
   at[1] = quiet;
   at[3] = 1;  // self_extract

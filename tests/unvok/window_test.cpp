@@ -18,19 +18,19 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using vok_test::RigPlan;
 using m10test::Method10Encoder;
-using vok_test::run_method10_stage;
 using vok_test::random_bytes;
+using vok_test::RigPlan;
+using vok_test::run_method10_stage;
 
 Bytes text_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // Words drawn from a small vocabulary, lines of varying length.
 Bytes text_like(std::size_t size, unsigned seed) {
   static const char* const words[] = {
-      "the", "window", "copy", "of", "a", "position", "symbol", "tree", "weight",
-      "block", "leader", "and", "bytes", "from", "archive", "entry", "is", "to",
-      "decoder", "stream", "output", "input", "kept", "load", "with", "in"};
+      "the",     "window", "copy",   "of",    "a",    "position", "symbol", "tree", "weight",
+      "block",   "leader", "and",    "bytes", "from", "archive",  "entry",  "is",   "to",
+      "decoder", "stream", "output", "input", "kept", "load",     "with",   "in"};
   return vok_test::word_lines(size, seed, words, 11, "\r\n");
 }
 
@@ -41,7 +41,8 @@ Bytes decode_whole(const Bytes& stream) {
   Bytes work_area(unvok::Method10Decoder::work_area_bytes, 0xA5);
   Bytes in = stream;
   in.insert(in.end(), {0x1A, 0x00});
-  if (in.size() > 0xFFFF) ADD_FAILURE() << "a stream of " << stream.size() << " bytes is no one load";
+  if (in.size() > 0xFFFF)
+    ADD_FAILURE() << "a stream of " << stream.size() << " bytes is no one load";
   Bytes mid_bytes(20000);
   unvok::MidBuffer mid{mid_bytes.data(), 0, 20000};
   vok_test::RecordingExpander next;
@@ -211,7 +212,8 @@ TEST(Method10Stream, ArbitraryBytesDecodeAlikeInEveryDivision) {
 // bits still in the bit buffer are decoded too.
 TEST(Method10Stream, EntryEndingWithALoad) {
   Bytes repetitive;
-  for (int i = 0; i < 3000; ++i) repetitive.push_back(static_cast<std::uint8_t>(i % 7 == 0 ? 'b' : 'a'));
+  for (int i = 0; i < 3000; ++i)
+    repetitive.push_back(static_cast<std::uint8_t>(i % 7 == 0 ? 'b' : 'a'));
   const Bytes samples[] = {text_like(3000, 12), repetitive, Bytes(5000, 'z')};
   for (const Bytes& data : samples) {
     Bytes stream = m10test::encode_method10(data);
@@ -236,7 +238,8 @@ TEST(Method10Stream, EntryEndingWithALoadAfterVariedSymbols) {
     for (std::size_t i = 0; i < symbols; ++i) {
       if (data.size() > 100 && random() % 3 == 0) {
         unsigned length = static_cast<unsigned>(3 + random() % 57);
-        unsigned position = static_cast<unsigned>(random() % std::min<std::size_t>(data.size(), 4096));
+        unsigned position =
+            static_cast<unsigned>(random() % std::min<std::size_t>(data.size(), 4096));
         e.copy(length, position);
         for (unsigned k = 0; k < length; ++k) data.push_back(data[data.size() - position - 1]);
       } else {

@@ -57,8 +57,8 @@ class Probe {
     char digits[24];
     int n = 0;
     const bool negative = value < 0;
-    unsigned long rest = negative ? 0ul - static_cast<unsigned long>(value)
-                                  : static_cast<unsigned long>(value);
+    unsigned long rest =
+        negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     do {
       digits[n++] = static_cast<char>('0' + rest % 10);
       rest /= 10;

@@ -110,8 +110,8 @@ void parse_command_line() {
   f.pool_used = 1;
   f.own_path = f.archive_name = f.target_path = f.extra_word = f.pool;
   f.next_argument = 1;
-  f.cursor = sys.conventions().word_per_argument || sys.argument_count() < 2 ? nullptr
-                                                                             : sys.argument(1);
+  f.cursor =
+      sys.conventions().word_per_argument || sys.argument_count() < 2 ? nullptr : sys.argument(1);
 
   if (!f.self_extract) {
     char* name = next_word(extension_room);

@@ -123,7 +123,6 @@ bool next_header_byte(std::uint8_t& byte) {
 
 }  // namespace
 
-
 int read_entry_header() {
   PipelineState& p = state.pipe;
   for (;;) {

@@ -18,8 +18,8 @@ inline constexpr int description_size = 60;
 // One directory nesting level: where the next stored name is appended in the
 // target-path buffer, and the level above (-1 for the root).
 struct DirLevel {
-  std::uint16_t append_at;             // pool offset of the name's place
-  std::int16_t above;                  // index of the level above
+  std::uint16_t append_at;  // pool offset of the name's place
+  std::int16_t above;       // index of the level above
 };
 
 struct FrontEndState {
@@ -34,28 +34,28 @@ struct FrontEndState {
   std::uint16_t archive_offset;        // from the ConfigBlock: where that archive begins
 
   // command-line words
-  char pool[word_pool_size];           // the words, NUL-terminated, with their room
-  std::uint16_t pool_used;             // bytes of the pool taken
-  const char* cursor;                  // next character of a split argument string
-  int next_argument;                   // next argument of a word-per-argument line
-  char* own_path;                      // word slots: all start at the empty string
+  char pool[word_pool_size];  // the words, NUL-terminated, with their room
+  std::uint16_t pool_used;    // bytes of the pool taken
+  const char* cursor;         // next character of a split argument string
+  int next_argument;          // next argument of a word-per-argument line
+  char* own_path;             // word slots: all start at the empty string
   char* archive_name;
   char* target_path;
   char* extra_word;
-  std::uint16_t target_end;            // pool offset just past the target path's room
+  std::uint16_t target_end;  // pool offset just past the target path's room
 
   // current entry
   EntryHeader header;                  // the last extractable header read
   char description[description_size];  // text of the last information entry
 
   // directory levels
-  DirLevel levels[max_dir_levels];     // levels[0] is the root
-  std::int16_t level;                  // index of the current level
+  DirLevel levels[max_dir_levels];  // levels[0] is the root
+  std::int16_t level;               // index of the current level
 
   // files
-  FileHandle archive;                  // the archive, open for reading
-  FileHandle output;                   // the file being extracted
-  OpenTaken output_taken;              // what the last open_output did
+  FileHandle archive;      // the archive, open for reading
+  FileHandle output;       // the file being extracted
+  OpenTaken output_taken;  // what the last open_output did
 };
 
 }  // namespace unvok

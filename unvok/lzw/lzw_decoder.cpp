@@ -87,8 +87,14 @@ struct LzwCall {
   unsigned prev_length;  // length of the string of prev_code
 
   LzwCall(LzwDecoder& d, MidBuffer& m, Expander& e)
-      : decoder(d), mid_buffer(m), next(e), s(d.state_), t(table_in(d.table_area_)),
-        mid(m.data), mid_count(m.count), mid_capacity(m.capacity),
+      : decoder(d),
+        mid_buffer(m),
+        next(e),
+        s(d.state_),
+        t(table_in(d.table_area_)),
+        mid(m.data),
+        mid_count(m.count),
+        mid_capacity(m.capacity),
         prev_length(has_prev() ? t.length[s.prev_code] : 0) {}
 
   void restore() {
@@ -203,8 +209,7 @@ struct LzwCall {
   const std::uint8_t* decode_groups(const std::uint8_t* pos, const std::uint8_t* end) {
     const unsigned width = s.width;
     while (end - pos > static_cast<std::ptrdiff_t>(width)) {
-      if (Adding ? s.next_code + group_codes > (1u << width) : s.next_code != s.table_limit)
-        break;
+      if (Adding ? s.next_code + group_codes > (1u << width) : s.next_code != s.table_limit) break;
       unsigned codes[group_codes];
       read_group(width, pos, codes);
       pos += width;
@@ -243,7 +248,8 @@ struct LzwCall {
   void before_code() {
     using Resume = LzwDecoder::Resume;
     if (s.clear_pending || s.next_code > s.grow_limit) {
-      unsigned skip = s.codes_in_group >= group_codes ? 0 : (group_codes - s.codes_in_group) * s.width;
+      unsigned skip =
+          s.codes_in_group >= group_codes ? 0 : (group_codes - s.codes_in_group) * s.width;
       const unsigned kept = std::min(skip, s.bit_count);
       s.bits >>= kept;
       s.bit_count -= kept;
@@ -294,7 +300,8 @@ struct LzwCall {
     for (;;) {
       if (s.resume == Resume::next_code) before_code();
       if (s.resume == Resume::in_skip) {
-        const std::size_t passed = std::min<std::size_t>(s.skip_bytes, static_cast<std::size_t>(end - pos));
+        const std::size_t passed =
+            std::min<std::size_t>(s.skip_bytes, static_cast<std::size_t>(end - pos));
         pos += passed;
         s.skip_bytes -= static_cast<unsigned>(passed);
         if (s.skip_bytes != 0) return;

@@ -65,9 +65,10 @@ class LzwDecoder {
   // locals on entry and back before it hands mid on and when it returns.
   struct State {
     // code widths
-    unsigned max_width;       // largest code width of the stream, 9 to 13
-    unsigned width;           // width of the codes being read, 9 to max_width; 0 before the stream has started
-    unsigned grow_limit;      // the width grows once next_code exceeds this, at most 8192
+    unsigned max_width;   // largest code width of the stream, 9 to 13
+    unsigned width;       // width of the codes being read, 9 to max_width;
+                          // 0 before the stream has started
+    unsigned grow_limit;  // the width grows once next_code exceeds this, at most 8192
 
     // string table
     unsigned next_code;       // next free table entry, 257 to 8192; 257 after every reset
@@ -81,15 +82,15 @@ class LzwDecoder {
     bool clear_pending;       // a clear code was read; the next read restarts at 9 bits
 
     // bit reader
-    std::uint32_t bits;       // bits of consumed bytes not used yet, lowest first
-    unsigned bit_count;       // their number, below 8 + width: the leftover bits of the
-                              // last byte, or the start of a code that straddles two loads
-    unsigned skip_bytes;      // whole bytes of a group skip still to pass over, at most 12
-    Resume resume;            // where the next call continues
+    std::uint32_t bits;   // bits of consumed bytes not used yet, lowest first
+    unsigned bit_count;   // their number, below 8 + width: the leftover bits of the
+                          // last byte, or the start of a code that straddles two loads
+    unsigned skip_bytes;  // whole bytes of a group skip still to pass over, at most 12
+    Resume resume;        // where the next call continues
 
     // errors
-    bool bad_width;           // the maximum width is outside 9 to 13
-    bool bad_code;            // a code beyond the table was met
+    bool bad_width;  // the maximum width is outside 9 to 13
+    bool bad_code;   // a code beyond the table was met
   };
 
   std::uint8_t* table_area_ = nullptr;  // the work area given to begin_entry

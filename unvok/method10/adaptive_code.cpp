@@ -4,11 +4,9 @@ namespace unvok {
 
 namespace {
 
-constexpr unsigned last_node = AdaptiveCode::nodes - 1;   // 626
+constexpr unsigned last_node = AdaptiveCode::nodes - 1;  // 626
 
-std::int16_t leaf_entry(unsigned symbol) {
-  return static_cast<std::int16_t>(~(2 * symbol));
-}
+std::int16_t leaf_entry(unsigned symbol) { return static_cast<std::int16_t>(~(2 * symbol)); }
 
 }  // namespace
 
@@ -74,7 +72,7 @@ void AdaptiveCode::update(unsigned symbol) {
     // n leaves its block of equal weight, which then begins one node later.
     std::uint16_t record = block[n];
     unsigned lead = leader[record];
-    bool shared = true;   // the block held other nodes besides n
+    bool shared = true;  // the block held other nodes besides n
     if (lead != n) {
       // Move the subtree at n to the block's first node, ahead of the others
       // of its weight, so that counting it keeps the weights in order.

@@ -17,22 +17,22 @@ namespace unvok {
 
 struct AdaptiveCode {
   static constexpr unsigned symbols = 314;
-  static constexpr unsigned nodes = 2 * symbols - 1;        // 627, node 0 the root
-  static constexpr unsigned block_records = nodes + 2;      // 629, record 0 never handed out
+  static constexpr unsigned nodes = 2 * symbols - 1;    // 627, node 0 the root
+  static constexpr unsigned block_records = nodes + 2;  // 629, record 0 never handed out
   static constexpr unsigned end_symbol = 256;
-  static constexpr unsigned rebuild_weight = 0x8000;        // root weight that halves the tree
+  static constexpr unsigned rebuild_weight = 0x8000;  // root weight that halves the tree
 
   // the tree
-  std::uint16_t weight[nodes];    // occurrences below the node (leaf: count + 1, halved at rebuilds)
-  std::int16_t child[nodes];      // internal: the bit-0 child (bit 1 is one lower); leaf: ~(2 * symbol)
-  std::uint16_t parent[nodes];    // parent node; unused for the root
-  std::uint16_t leaf[symbols];    // the leaf node of each symbol
+  std::uint16_t weight[nodes];  // occurrences below the node (leaf: count + 1, halved at rebuilds)
+  std::int16_t child[nodes];  // internal: the bit-0 child (bit 1 is one lower); leaf: ~(2 * symbol)
+  std::uint16_t parent[nodes];  // parent node; unused for the root
+  std::uint16_t leaf[symbols];  // the leaf node of each symbol
 
   // blocks of equal weight
-  std::uint16_t block[nodes + 1];               // block record of each node; the extra node 627 holds record 0
-  std::uint16_t leader[block_records];          // lowest node number of each block
-  std::uint16_t free_record[block_records];     // stack of unused block records
-  std::uint16_t free_count;                     // records on the stack
+  std::uint16_t block[nodes + 1];  // block record of each node; the extra node 627 holds record 0
+  std::uint16_t leader[block_records];       // lowest node number of each block
+  std::uint16_t free_record[block_records];  // stack of unused block records
+  std::uint16_t free_count;                  // records on the stack
 
   // The symbol of a leaf's child entry.
   static unsigned leaf_symbol(std::int16_t entry) { return static_cast<unsigned>(~entry) >> 1; }

@@ -120,17 +120,17 @@ class BitInput {
   }
 
   // bit accumulator (kept from one load to the next)
-  unsigned buffer_ = 0;         // unread bits at the top of 16, in stream order; the rest 0
-  unsigned count_ = 0;          // number of unread bits in buffer_, at most 16
+  unsigned buffer_ = 0;  // unread bits at the top of 16, in stream order; the rest 0
+  unsigned count_ = 0;   // number of unread bits in buffer_, at most 16
 
   // current chunk (set anew by every start)
   const std::uint8_t* in_ = nullptr;  // the input buffer
-  unsigned read_pos_ = 0;       // buffer offset of the next byte to fetch
-  unsigned chunk_end_ = 0;      // end of this entry's bytes in this load
-  unsigned stop_point_ = 0;     // fetching at or beyond it keeps the rest for the next load
-  unsigned quick_end_ = 0;      // below it a fetch meets neither chunk_end_ nor stop_point_
-  bool keep_tail_ = false;      // stop_point_ was reached: the unfetched bytes are kept
-  bool stop_ = false;           // the decoding loop ends before the next symbol
+  unsigned read_pos_ = 0;             // buffer offset of the next byte to fetch
+  unsigned chunk_end_ = 0;            // end of this entry's bytes in this load
+  unsigned stop_point_ = 0;           // fetching at or beyond it keeps the rest for the next load
+  unsigned quick_end_ = 0;            // below it a fetch meets neither chunk_end_ nor stop_point_
+  bool keep_tail_ = false;            // stop_point_ was reached: the unfetched bytes are kept
+  bool stop_ = false;                 // the decoding loop ends before the next symbol
 };
 
 }  // namespace unvok

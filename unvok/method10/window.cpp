@@ -25,8 +25,7 @@ constexpr std::uint8_t space = 0x20;
 // end into the spare bytes this copy has just filled; a source ahead of pos
 // (only when pos is at most 4095, so the destination stays in the window)
 // wraps from the window's end to its start.
-inline void copy_in_window(std::uint8_t* window, unsigned pos, unsigned source,
-                           unsigned length) {
+inline void copy_in_window(std::uint8_t* window, unsigned pos, unsigned source, unsigned length) {
   if (source < pos) {
     unsigned distance = pos - source;
     if (distance >= length) {

@@ -50,12 +50,12 @@ class Method10Decoder {
 
   // sliding window (its bytes are in the work area)
   std::uint8_t* window_ = nullptr;
-  unsigned window_pos_ = 0;   // where the next output byte goes, 0 to 8191 between symbols
+  unsigned window_pos_ = 0;  // where the next output byte goes, 0 to 8191 between symbols
 
   // the stream
-  BitInput bits_;             // bit accumulator, kept from one load to the next
-  AdaptiveCode symbols_;      // literal, end and copy-length symbols
-  PositionCode positions_;    // copy positions
+  BitInput bits_;           // bit accumulator, kept from one load to the next
+  AdaptiveCode symbols_;    // literal, end and copy-length symbols
+  PositionCode positions_;  // copy positions
 };
 
 }  // namespace unvok

@@ -11,9 +11,9 @@
 namespace unvok {
 
 struct DecoderRecord : ProgramState {
-  LzwDecoder lzw;                      // methods 8 and 9
-  Method10Decoder method10;            // method 10
-  RunLengthExpander rle;               // methods 3, 8 and 10
+  LzwDecoder lzw;            // methods 8 and 9
+  Method10Decoder method10;  // method 10
+  RunLengthExpander rle;     // methods 3, 8 and 10
 };
 
 // The record behind `state`, with its decoders.

@@ -7,6 +7,7 @@ namespace unvok {
 namespace {
 
 // Slot order: init, process and finish of input, decoder, expander, check, output.
+// clang-format off
 constexpr StageDescriptor stored_method = {{
     input_init, pass_on<init_expander>, pass_on<init_check>, check_init, output_init,
     input_process, copy_stored, pass_on<process_check>, check_process, write_output,
@@ -45,6 +46,8 @@ constexpr const StageDescriptor* method_table[method_table_size] = {
     &window_method, nullptr, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr, nullptr,
 };
+
+// clang-format on
 
 }  // namespace
 

@@ -120,8 +120,7 @@ class PosixServices final : public unvok::Services {
 
   void make_directory(const char* name) override { ::mkdir(name, 0777); }
 
-  bool open_output(const char* name, OpenMode mode, FileHandle& handle,
-                   OpenTaken& taken) override {
+  bool open_output(const char* name, OpenMode mode, FileHandle& handle, OpenTaken& taken) override {
     int fd;
     if (mode == OpenMode::replace_or_create) {
       fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

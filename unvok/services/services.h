@@ -91,8 +91,7 @@ class Services {
 
   // Gives the file the stored local date and time (packed date and time of the
   // archive header) as its last-write time; other time stamps stay.
-  virtual void set_file_time(FileHandle handle, std::uint16_t date,
-                             std::uint16_t time) = 0;
+  virtual void set_file_time(FileHandle handle, std::uint16_t date, std::uint16_t time) = 0;
 
   virtual void close(FileHandle handle) = 0;
 

@@ -61,9 +61,7 @@ class Win32Services final : public Services {
     split_command_line();
   }
 
-  Conventions conventions() const override {
-    return Conventions{'\\', ':', "/-", "UNVOK", false};
-  }
+  Conventions conventions() const override { return Conventions{'\\', ':', "/-", "UNVOK", false}; }
 
   int argument_count() const override { return 2; }
 
@@ -147,8 +145,7 @@ class Win32Services final : public Services {
     CreateDirectoryA(name, nullptr);
   }
 
-  bool open_output(const char* name, OpenMode mode, FileHandle& handle,
-                   OpenTaken& taken) override {
+  bool open_output(const char* name, OpenMode mode, FileHandle& handle, OpenTaken& taken) override {
     if (names_device(name)) return false;
     const DWORD disposition = mode == OpenMode::open_or_create ? OPEN_ALWAYS : CREATE_ALWAYS;
     const HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -189,8 +186,7 @@ class Win32Services final : public Services {
     SYSTEMTIME local_parts;
     SYSTEMTIME universal_parts;
     FILETIME universal;
-    if (!DosDateTimeToFileTime(date, time, &local) ||
-        !FileTimeToSystemTime(&local, &local_parts) ||
+    if (!DosDateTimeToFileTime(date, time, &local) || !FileTimeToSystemTime(&local, &local_parts) ||
         !TzSpecificLocalTimeToSystemTime(nullptr, &local_parts, &universal_parts) ||
         !SystemTimeToFileTime(&universal_parts, &universal)) {
       return;
@@ -260,7 +256,7 @@ class Win32Services final : public Services {
     return false;
   }
 
-  char* command_line_ = nullptr;           // private copy, the name cut off by a NUL
+  char* command_line_ = nullptr;  // private copy, the name cut off by a NUL
   const char* program_name_ = "";
   const char* argument_string_ = "";
   char own_path_[MAX_PATH * 4];

@@ -92,21 +92,20 @@ ArchiveBuilder& ArchiveBuilder::header(std::uint8_t method,
                                        std::uint32_t compressed_size, std::uint16_t crc,
                                        std::uint16_t date, std::uint16_t time,
                                        std::uint32_t uncompressed_size) {
-  bytes_.push_back(0x1A);                            // marker
-  bytes_.push_back(method);                          // method
+  bytes_.push_back(0x1A);                                 // marker
+  bytes_.push_back(method);                               // method
   bytes_.insert(bytes_.end(), name.begin(), name.end());  // name, 13 bytes
-  put32(bytes_, compressed_size);                    // compressed_size
-  put16(bytes_, date);                               // date
-  put16(bytes_, time);                               // time
-  put16(bytes_, crc);                                // crc
-  put32(bytes_, uncompressed_size);                  // uncompressed_size
+  put32(bytes_, compressed_size);                         // compressed_size
+  put16(bytes_, date);                                    // date
+  put16(bytes_, time);                                    // time
+  put16(bytes_, crc);                                     // crc
+  put32(bytes_, uncompressed_size);                       // uncompressed_size
   return *this;
 }
 
 ArchiveBuilder& ArchiveBuilder::file(std::string_view name, std::uint8_t method,
-                                     const Bytes& payload, std::uint16_t crc,
-                                     std::uint16_t date, std::uint16_t time,
-                                     std::uint32_t uncompressed_size) {
+                                     const Bytes& payload, std::uint16_t crc, std::uint16_t date,
+                                     std::uint16_t time, std::uint32_t uncompressed_size) {
   header(method, name_field(name), static_cast<std::uint32_t>(payload.size()), crc, date, time,
          uncompressed_size);
   return raw(vok_test::garble(payload, password_));

@@ -14,10 +14,10 @@
 //
 // Payloads handed to file() are stored as given (already compressed for methods
 // 8, 9 and 10); stored(), packed(), method8(), method9() and method10() produce
-// their methods from the original bytes with the test-side encoders. After garble("password") the data of every following file entry is
-// garbled the way the extractor un-garbles it: XOR with the upper-cased password,
-// restarting at its first character for each entry. Information, directory and
-// raw bytes are never garbled.
+// their methods from the original bytes with the test-side encoders. After garble("password") the
+// data of every following file entry is garbled the way the extractor un-garbles it: XOR with the
+// upper-cased password, restarting at its first character for each entry. Information, directory
+// and raw bytes are never garbled.
 //
 // Damaged archives: header() writes any 29-byte header with a raw 13-byte name
 // field, raw() appends arbitrary bytes, and size() gives the current length so
@@ -82,8 +82,7 @@ class ArchiveBuilder {
   // a password is set). crc is the CRC-16 of the original contents.
   ArchiveBuilder& file(std::string_view name, std::uint8_t method, const Bytes& payload,
                        std::uint16_t crc, std::uint16_t date = default_date,
-                       std::uint16_t time = default_time,
-                       std::uint32_t uncompressed_size = 0);
+                       std::uint16_t time = default_time, std::uint32_t uncompressed_size = 0);
 
   // Method 2 (stored) and method 3 (run-length packed) from the original bytes.
   ArchiveBuilder& stored(std::string_view name, const Bytes& original,

@@ -18,8 +18,8 @@ namespace vok_test {
 struct EntryRun {
   int code = -1;
   std::string console;
-  Bytes output;           // OUT/E.BIN as written
-  std::string broken;     // a broken promise of the run (run_promises.h), or empty
+  Bytes output;        // OUT/E.BIN as written
+  std::string broken;  // a broken promise of the run (run_promises.h), or empty
 };
 
 struct EntryLoads {

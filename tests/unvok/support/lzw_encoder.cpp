@@ -118,8 +118,7 @@ std::vector<unsigned> lzw_codes(const Bytes& data, const LzwEncodeOptions& optio
 }
 
 Bytes lzw_encode(const Bytes& data, const LzwEncodeOptions& options) {
-  return lzw_pack(lzw_codes(data, options),
-                  LzwPackOptions{options.max_width, options.skip_filler});
+  return lzw_pack(lzw_codes(data, options), LzwPackOptions{options.max_width, options.skip_filler});
 }
 
 }  // namespace vok_test

@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::size_t guard_size = 64;
 constexpr std::uint8_t guard_byte = 0xC3;
-constexpr std::size_t lead = 5;      // bytes of the previous entry before the chunk
-constexpr std::uint8_t junk = 0x41;  // fills the input buffer around the entry's bytes
+constexpr std::size_t lead = 5;           // bytes of the previous entry before the chunk
+constexpr std::uint8_t junk = 0x41;       // fills the input buffer around the entry's bytes
 constexpr std::size_t full_load = 20000;  // the program's input buffer
 
 }  // namespace

@@ -19,8 +19,8 @@ struct PositionCodeRow {
   unsigned first_code;
 };
 constexpr PositionCodeRow position_rows[] = {
-    {0, 0, 3, 0b000},        {1, 3, 4, 0b0010},        {4, 11, 5, 0b01010},
-    {12, 23, 6, 0b100100},   {24, 47, 7, 0b1100000},   {48, 63, 8, 0b11110000},
+    {0, 0, 3, 0b000},      {1, 3, 4, 0b0010},      {4, 11, 5, 0b01010},
+    {12, 23, 6, 0b100100}, {24, 47, 7, 0b1100000}, {48, 63, 8, 0b11110000},
 };
 
 std::string bits_of(unsigned value, unsigned length) {
@@ -32,7 +32,10 @@ std::string bits_of(unsigned value, unsigned length) {
 }  // namespace
 
 Method10Encoder::Method10Encoder()
-    : weight_(nodes), first_child_(nodes, -1), symbol_of_(nodes, -1), parent_(nodes, -1),
+    : weight_(nodes),
+      first_child_(nodes, -1),
+      symbol_of_(nodes, -1),
+      parent_(nodes, -1),
       leaf_of_(symbols) {
   for (int s = 0; s < symbols; ++s) {
     int n = nodes - 1 - s;
@@ -70,7 +73,8 @@ std::string Method10Encoder::code_of(unsigned symbol) const {
 void Method10Encoder::put_bits(const std::string& bits) {
   for (char bit : bits) {
     if (bit_count_ % 8 == 0) out_.push_back(0);
-    if (bit == '1') out_.back() = static_cast<std::uint8_t>(out_.back() | (0x80 >> (bit_count_ % 8)));
+    if (bit == '1')
+      out_.back() = static_cast<std::uint8_t>(out_.back() | (0x80 >> (bit_count_ % 8)));
     ++bit_count_;
   }
 }

@@ -51,7 +51,7 @@ class Method10Encoder {
   // child is one lower); leaves hold their symbol in symbol_of_.
   std::vector<unsigned> weight_;
   std::vector<int> first_child_;
-  std::vector<int> symbol_of_;   // -1 for an internal node
+  std::vector<int> symbol_of_;  // -1 for an internal node
   std::vector<int> parent_;
   std::vector<int> leaf_of_;
 

@@ -44,9 +44,7 @@ const char* MemoryServices::argument(int index) const {
   return arguments_[static_cast<std::size_t>(index)].c_str();
 }
 
-const char* MemoryServices::own_path() {
-  return has_own_path_ ? own_path_.c_str() : nullptr;
-}
+const char* MemoryServices::own_path() { return has_own_path_ ? own_path_.c_str() : nullptr; }
 
 void MemoryServices::write_console(const char* text, std::size_t length) {
   console_.append(text, length);
@@ -145,8 +143,8 @@ void MemoryServices::make_directory(const char* name) {
   directories_.insert(name);
 }
 
-bool MemoryServices::open_output(const char* name, unvok::OpenMode mode,
-                                 unvok::FileHandle& handle, unvok::OpenTaken& taken) {
+bool MemoryServices::open_output(const char* name, unvok::OpenMode mode, unvok::FileHandle& handle,
+                                 unvok::OpenTaken& taken) {
   const bool replace = mode == unvok::OpenMode::replace_or_create;
   log_.push_back(std::string(replace ? "replace " : "open ") + name);
   if (!allowed(name) || directories_.count(name) != 0) return false;

@@ -39,7 +39,7 @@ class MemoryServices final : public unvok::Services {
  public:
   struct File {
     std::vector<std::uint8_t> bytes;
-    std::uint16_t date = 0;             // last set_file_time
+    std::uint16_t date = 0;  // last set_file_time
     std::uint16_t time = 0;
     bool dated = false;
   };

@@ -8,8 +8,8 @@
 namespace vok_test {
 
 struct ProcessResult {
-  int exit_code = -1;     // -1 when the child did not exit normally
-  std::string output;     // standard output
+  int exit_code = -1;  // -1 when the child did not exit normally
+  std::string output;  // standard output
 };
 
 // environment: extra "NAME=value" entries for the child.

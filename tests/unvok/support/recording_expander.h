@@ -19,7 +19,7 @@ class RecordingExpander final : public unvok::Expander {
     mid.count = 0;
   }
 
-  std::vector<std::uint8_t> output;  // everything handed on, in order
+  std::vector<std::uint8_t> output;     // everything handed on, in order
   std::vector<std::size_t> hand_overs;  // mid.count at each hand-over
 };
 

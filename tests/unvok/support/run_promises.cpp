@@ -7,8 +7,7 @@ namespace vok_test {
 namespace {
 
 bool ends_in(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() &&
-         text.compare(text.size() - end.size(), end.size(), end) == 0;
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // OUT/ followed by plain names joined by '/'.
@@ -48,8 +47,7 @@ std::string broken_promise(const MemoryServices& sys, int code) {
     }
     return "";
   }
-  for (const std::string* end : {&hint_text, &crc_text, &read_failure_text,
-                                 &write_failure_text}) {
+  for (const std::string* end : {&hint_text, &crc_text, &read_failure_text, &write_failure_text}) {
     if (ends_in(console, *end)) return "";
   }
   // The overwrite question, or its repeat, whose answer could not be read.

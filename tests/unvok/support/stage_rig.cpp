@@ -80,7 +80,8 @@ RigResult run_method10_stage(std::span<const std::uint8_t> stream, const RigPlan
   s.sys = nullptr;
   result.output = next.output;
   result.expander_calls = next.hand_overs.size();
-  for (std::size_t piece : next.hand_overs) result.largest_piece = std::max(result.largest_piece, piece);
+  for (std::size_t piece : next.hand_overs)
+    result.largest_piece = std::max(result.largest_piece, piece);
   return result;
 }
 

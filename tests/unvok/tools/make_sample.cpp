@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
   vok_test::Bytes framed{12};  // the maximum code width of a method-8 entry
   const vok_test::Bytes codes = vok_test::lzw_encode(vok_test::rle_encode(frame), {12});
   framed.insert(framed.end(), codes.begin(), codes.end());
-  b.file("BANNER.TXT", 8, framed, vok_test::crc16(frame), dos_date(2024, 5, 17),
-         dos_time(9, 19, 0), static_cast<std::uint32_t>(frame.size()));
+  b.file("BANNER.TXT", 8, framed, vok_test::crc16(frame), dos_date(2024, 5, 17), dos_time(9, 19, 0),
+         static_cast<std::uint32_t>(frame.size()));
   b.directory("NOTES");
   b.info(21, "a note inside the folder");
   b.stored("NOTE.TXT", vok_test::to_bytes("A file inside the NOTES folder.\r\n"),

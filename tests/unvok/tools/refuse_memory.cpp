@@ -25,6 +25,4 @@ bool refused(std::size_t size) {
 
 }  // namespace
 
-extern "C" void* malloc(std::size_t size) {
-  return refused(size) ? nullptr : __libc_malloc(size);
-}
+extern "C" void* malloc(std::size_t size) { return refused(size) ? nullptr : __libc_malloc(size); }

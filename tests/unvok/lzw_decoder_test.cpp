@@ -154,6 +154,16 @@ std::vector<RoundTripCase> round_trip_cases() {
     cases.push_back({"noise at 12 bits, clear codes placed", short_noise, {12, every, 0, 0x5A}});
   }
   cases.push_back({"noise, full table for a while", noise, {13, 0, 3000, 0}});
+  // The decoder copies strings from its history of recent output. Text fills
+  // the table, noise under the full table moves the history far past it, and
+  // the same text again uses entries whose strings have left the history.
+  Bytes far_apart = prose(150000, 10);
+  const Bytes far_noise = random_bytes(400000, 256, 11);
+  far_apart.insert(far_apart.end(), far_noise.begin(), far_noise.end());
+  far_apart.insert(far_apart.end(), far_apart.begin(), far_apart.begin() + 150000);
+  cases.push_back({"text, noise, the same text, full table kept", far_apart, {13, 0, 0, 0}});
+  cases.push_back(
+      {"long runs past several history slides", random_bytes(600000, 2, 12), {12, 0, 0, 0}});
   cases.push_back({"one byte", hex({0x7E}), {13, 0, 0, 0}});
   cases.push_back({"one long run", Bytes(50000, 0x20), {13, 0, 0, 0}});
   return cases;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace unvok {
 
@@ -72,19 +73,24 @@ void read_group(unsigned width, const std::uint8_t* g, unsigned* codes) {
 }  // namespace
 
 // One decode call: the decoder's state copied into locals (the compiler keeps
-// them in registers, since nothing written into mid can alias them), the table
-// columns and mid's fields. The copy goes back to the decoder before mid is
-// handed on and at the end of the call, and is taken again after the hand-over.
+// them in registers, since nothing written into mid or the history can alias
+// them), the table columns, the history and mid's fields. mid_count counts the
+// history bytes not yet moved into mid as if they were there. The copy goes
+// back to the decoder, and those bytes into mid, before mid is handed on and at
+// the end of the call; it is taken again after the hand-over.
 struct LzwCall {
   LzwDecoder& decoder;
   MidBuffer& mid_buffer;
   Expander& next;
   LzwDecoder::State s;
   Table t;
+  std::uint32_t* const place;
+  std::uint8_t* const history;
   std::uint8_t* mid;
   unsigned mid_count;
   unsigned mid_capacity;
-  unsigned prev_length;  // length of the string of prev_code
+  unsigned prev_length;            // length of the string of prev_code
+  std::uint32_t output_place = 0;  // history offset of the string output last
 
   LzwCall(LzwDecoder& d, MidBuffer& m, Expander& e)
       : decoder(d),
@@ -92,12 +98,22 @@ struct LzwCall {
         next(e),
         s(d.state_),
         t(table_in(d.table_area_)),
+        place(d.place_),
+        history(d.history_),
         mid(m.data),
         mid_count(m.count),
         mid_capacity(m.capacity),
         prev_length(has_prev() ? t.length[s.prev_code] : 0) {}
 
+  // Copies the history bytes not yet in mid into it.
+  void move_to_mid() {
+    const unsigned pending = s.written - s.moved;
+    std::memcpy(mid + mid_count - pending, history + s.moved, pending);
+    s.moved = s.written;
+  }
+
   void restore() {
+    move_to_mid();
     decoder.state_ = s;
     mid_buffer.count = static_cast<std::uint16_t>(mid_count);
   }
@@ -117,35 +133,84 @@ struct LzwCall {
   }
 
   // Hands mid to the expander, which empties it.
-  void empty_mid() {
+  [[gnu::noinline]] void empty_mid() {
     restore();
     next.expand(mid_buffer);
     load();
   }
 
-  // Writes the string of code (length bytes) at its final place in mid, last
-  // byte first along the prefix chain; returns its first byte. Entry k holds
-  // at most k - 255 bytes, so no string is longer than 7936 bytes, well below
-  // mid_capacity.
-  std::uint8_t output(unsigned code, unsigned length) {
-    if (mid_count + length + 1 >= mid_capacity) empty_mid();
-    const std::uint8_t* const suffix = t.suffix;
-    const std::uint16_t* const prefix = t.prefix;
-    std::uint8_t* p = mid + mid_count + length;
-    for (unsigned left = length; left > 1; --left) {
-      *--p = suffix[code];
-      code = prefix[code];
-    }
-    *--p = static_cast<std::uint8_t>(code);
-    mid_count += length;
-    return static_cast<std::uint8_t>(code);
+  // Moves the last history_kept bytes of the history to its start, once
+  // the bytes before them are in mid. Places that fall off become nowhere.
+  [[gnu::noinline]] void slide() {
+    move_to_mid();
+    constexpr std::uint32_t kept = LzwDecoder::history_kept;
+    const std::uint32_t shift = s.written - kept;
+    std::memmove(history, history + shift, kept);
+    // Offsets before the shift wrap around to large values, and so does nowhere.
+    auto moved_place = [shift](std::uint32_t at) {
+      return at - shift < kept ? at - shift : LzwDecoder::nowhere;
+    };
+    for (unsigned code = 0; code < s.next_code; ++code) place[code] = moved_place(place[code]);
+    s.prev_place = moved_place(s.prev_place);
+    s.written = kept;
+    s.moved = kept;
   }
 
-  // Defines entry next_code as the string of prev_code followed by last.
+  // Writes the string of code (length bytes) after the history's last byte:
+  // copied from where code was last written if that is still in the history,
+  // else last byte first along the prefix chain. Returns its first byte. Entry
+  // k holds at most k - 255 bytes, so no string is longer than 7936 bytes,
+  // well below mid_capacity and the history's size.
+  [[gnu::always_inline]] std::uint8_t output(unsigned code, unsigned length) {
+    if (mid_count + length + 1 >= mid_capacity) empty_mid();
+    if (s.written + length > LzwDecoder::history_bytes) slide();
+    std::uint8_t* const to = history + s.written;
+    const std::uint32_t from = place[code];
+    place[code] = s.written;
+    output_place = s.written;
+    std::uint8_t first;
+    if (from != LzwDecoder::nowhere) {
+      // The source runs past `to` only for the entry being defined by this
+      // very step, whose last byte is its own first: a byte-wise copy forward
+      // reads every byte after it was written. 16-byte pieces, each read
+      // before it is stored, do so too when the source starts at least 16
+      // bytes back, and give the right bytes of any string that ends before
+      // `to`. They run over the string's end into the scratch bytes.
+      const std::uint8_t* src = history + from;
+      first = src[0];
+      const unsigned back = s.written - from;
+      if (back >= 16 || length <= back) {
+        for (unsigned done = 0; done < length; done += 16) {
+          std::uint8_t piece[16];
+          std::memcpy(piece, src + done, 16);
+          std::memcpy(to + done, piece, 16);
+        }
+      } else {
+        for (unsigned i = 0; i < length; ++i) to[i] = src[i];
+      }
+    } else {
+      const std::uint8_t* const suffix = t.suffix;
+      const std::uint16_t* const prefix = t.prefix;
+      std::uint8_t* p = to + length;
+      for (unsigned left = length; left > 1; --left) {
+        *--p = suffix[code];
+        code = prefix[code];
+      }
+      first = static_cast<std::uint8_t>(code);
+      *--p = first;
+    }
+    s.written += length;
+    mid_count += length;
+    return first;
+  }
+
+  // Defines entry next_code as the string of prev_code followed by last; it
+  // stands in the history where that string was written.
   void define_next(std::uint8_t last) {
     t.suffix[s.next_code] = last;
     t.length[s.next_code] = static_cast<std::uint16_t>(prev_length + 1);
     t.prefix[s.next_code] = static_cast<std::uint16_t>(s.prev_code);
+    place[s.next_code] = s.prev_place;
   }
 
   void add_entry(std::uint8_t last) {
@@ -160,6 +225,7 @@ struct LzwCall {
     const unsigned length = t.length[code];
     const std::uint8_t first = output(code, length);
     if (Adding) add_entry(first);
+    s.prev_place = output_place;
     s.prev_code = code;
     prev_length = length;
     s.prev_first = first;
@@ -181,7 +247,12 @@ struct LzwCall {
         define_next(s.prev_first);
       } else {
         s.bad_code = true;
-        if (has_prev() && s.next_code < s.table_limit) add_entry(s.last_first);
+        if (has_prev() && s.next_code < s.table_limit) {
+          // Nothing is output for this code: the entry's string stands nowhere.
+          add_entry(s.last_first);
+          place[s.next_code - 1] = LzwDecoder::nowhere;
+        }
+        s.prev_place = LzwDecoder::nowhere;
         s.prev_code = 0;
         prev_length = 1;
         s.prev_first = 0;
@@ -191,6 +262,7 @@ struct LzwCall {
     const unsigned length = t.length[code];
     const std::uint8_t first = output(code, length);
     if (has_prev() && s.next_code < s.table_limit) add_entry(first);
+    s.prev_place = output_place;
     s.prev_code = code;
     prev_length = length;
     s.prev_first = first;
@@ -222,8 +294,6 @@ struct LzwCall {
         if (s.clear_pending) return pos;
         i = 1;
       }
-      // Unrolled whole: the loop test and the walk through codes go away.
-#pragma GCC unroll 8
       for (; i < group_codes; ++i) {
         const unsigned code = codes[i];
         if (code >= s.next_code || code == clear_code) [[unlikely]] {
@@ -340,6 +410,8 @@ void LzwDecoder::begin_entry(std::uint8_t* work_area, unsigned max_code_bits) {
   set_single_byte_entries(table_in(work_area));
   state_.next_code = first_free_code;
   state_.prev_code = no_code;
+  state_.prev_place = nowhere;
+  std::fill(place_, place_ + 256, nowhere);
 }
 
 // Resumption. The pipeline hands the decoder an entry's compressed bytes in

@@ -8,10 +8,14 @@
 // with a byte giving the maximum width, method 9 always uses 13 bits.
 //
 // The string table lives in the work area as three parallel arrays indexed by
-// code (suffix bytes, string lengths, prefix codes). Decoded strings are
-// written backward straight into the intermediate buffer along the prefix
-// chain, and the buffer is handed to the expander before a string would not
-// fit.
+// code (suffix bytes, string lengths, prefix codes). Decoded strings go into
+// the decoder's own history of recent output: every entry is the previous
+// string followed by one byte, so its string stands in the history where the
+// previous string was written, and a string is copied from the place where its
+// code was last written. A string whose place has left the history is written
+// backward along the prefix chain instead. The new bytes move on into the
+// intermediate buffer, which is handed to the expander before a string would
+// not fit, exactly as if the strings were written there directly.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +34,14 @@ class LzwDecoder {
   // The prefix of the single-byte entries and prev_code after a table reset.
   // Any prefix value with the top bit set counts as none.
   static constexpr unsigned no_code = 0xFFFF;
+
+  // Bytes of recent output the decoder keeps to copy strings from: at least
+  // history_kept bytes after each slide, at most history_bytes.
+  static constexpr std::size_t history_bytes = 128 * 1024;
+  static constexpr std::size_t history_kept = 48 * 1024;
+
+  // The place of a code whose string is not in the history.
+  static constexpr std::uint32_t nowhere = 0xFFFFFFFF;
 
   // Starts an entry: max_code_bits is 13 for method 9 and 0 for method 8
   // (whose first data byte gives it). The table goes into work_area, which
@@ -88,6 +100,11 @@ class LzwDecoder {
     unsigned skip_bytes;  // whole bytes of a group skip still to pass over, at most 12
     Resume resume;        // where the next call continues
 
+    // history
+    std::uint32_t written;  // history bytes in use, below history_bytes; the next string goes here
+    std::uint32_t moved;    // history bytes before this offset are in mid already, at most written
+    std::uint32_t prev_place;  // history offset of the string of prev_code, or nowhere
+
     // errors
     bool bad_width;  // the maximum width is outside 9 to 13
     bool bad_code;   // a code beyond the table was met
@@ -96,6 +113,13 @@ class LzwDecoder {
   std::uint8_t* table_area_ = nullptr;  // the work area given to begin_entry
   unsigned max_code_bits_ = 0;          // 13 for method 9, 0 for method 8
   State state_{};
+
+  // Where each code's string was last written in the history, or nowhere;
+  // entries at and above next_code are not read.
+  std::uint32_t place_[8192];
+  // The history; the bytes after `written` are scratch for copies that run
+  // over a string's end.
+  std::uint8_t history_[history_bytes + 16];
 };
 
 }  // namespace unvok

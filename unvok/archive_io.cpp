@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frontend/messages.h"
+#include "messages.h"
 #include "record.h"
 
 namespace unvok {

@@ -1,6 +1,6 @@
 #include "frontend/buffers.h"
 
-#include "frontend/messages.h"
+#include "messages.h"
 #include "record.h"
 
 namespace unvok {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "archive_io.h"
-#include "frontend/messages.h"
+#include "messages.h"
 #include "record.h"
 
 namespace unvok {

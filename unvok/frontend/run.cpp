@@ -4,7 +4,7 @@
 #include "frontend/command_line.h"
 #include "frontend/config.h"
 #include "frontend/entry_headers.h"
-#include "frontend/messages.h"
+#include "messages.h"
 #include "frontend/output.h"
 #include "frontend/usage.h"
 #include "pipeline/pipeline.h"

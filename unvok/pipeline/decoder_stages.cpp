@@ -3,7 +3,7 @@
 // or the intermediate buffer), the buffer it fills and the next stage's
 // process, and reports what a decoder met at the finish.
 #include "archive_io.h"
-#include "frontend/messages.h"
+#include "messages.h"
 #include "pipeline/decoders.h"
 #include "pipeline/stages.h"
 

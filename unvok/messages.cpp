@@ -1,4 +1,4 @@
-#include "frontend/messages.h"
+#include "messages.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -13,7 +13,7 @@ bool refill_input() {
   const std::uint16_t kept = p.carry_count;
   const long got = state.sys->read(state.front.archive, p.in_buf + kept,
                                    static_cast<std::size_t>(p.in_capacity - kept));
-  if (got < 0) fail_loudly("\r\nUnable to read compressed file\r\n");
+  if (got < 0) fail_loudly(read_failure_text);
   p.carry_count = 0;
   p.in_pos = 0;
   if (got == 0) {

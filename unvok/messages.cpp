@@ -9,7 +9,7 @@ namespace unvok {
 
 void show(const char* text) {
   if (state.front.exit_code == 0 && state.front.quiet) return;
-  state.sys->write_console(text, std::strlen(text));
+  if (!state.sys->write_console(text, std::strlen(text))) state.front.console_lost = 1;
 }
 
 bool ask_yes_no() {
@@ -41,10 +41,17 @@ void mark_damaged_data() {
 }
 
 void exit_step() {
+  FrontEndState& f = state.front;
+  if (f.output_open) {
+    // The entry's data did not come to its end: a replacement is removed.
+    f.output_open = false;
+    state.sys->abandon_output(f.output);
+  }
   if (state.front.suggest_full_program) {
     show("\r\nYou should use the full VOK program to read this file\r\n");
   }
-  state.sys->exit_process(state.front.exit_code);
+  // A script must see that messages were lost, though the run went on.
+  state.sys->exit_process(state.front.console_lost ? 1 : state.front.exit_code);
   std::abort();  // exit_process never returns
 }
 

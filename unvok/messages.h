@@ -3,11 +3,13 @@
 // Every message of the extractor goes through show: a NUL-terminated text that
 // carries its own CR LF framing, written in full, and silent under quiet while
 // exit_code is still 0. A text shown from more than one place is named here.
+// A message that cannot be written makes the exit code 1; the run goes on.
 #pragma once
 
 namespace unvok {
 
 inline constexpr char not_enough_memory_text[] = "\r\nNot enough memory\r\n";
+inline constexpr char read_failure_text[] = "\r\nUnable to read compressed file\r\n";
 
 void show(const char* text);
 
@@ -25,8 +27,9 @@ int damaged();
 // decoded; the message has been shown.
 void mark_damaged_data();
 
-// The exit step: the closing hint when the run met a damaged archive, then
-// the end of the process with exit_code.
+// The exit step: an output file still open is abandoned (a replacement is
+// removed), the closing hint when the run met a damaged archive, then the end
+// of the process with exit_code (1 when a message was lost).
 [[noreturn]] void exit_step();
 
 // Shows the message with exit_code set first (so quiet mode shows it too)

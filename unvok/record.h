@@ -95,6 +95,7 @@ struct FrontEndState {
   std::uint16_t exit_code;             // 0 until something fails, then 1
   std::uint16_t suggest_full_program;  // the exit step shows the closing hint
   std::uint16_t description_length;    // a description was just shown
+  std::uint8_t console_lost;           // a message could not be written: exit 1
   char password[128];                  // upper-cased /g value, empty for none
   std::uint8_t self_extract;           // from the ConfigBlock: the archive is our own file
   std::uint16_t archive_offset;        // from the ConfigBlock: where that archive begins
@@ -122,6 +123,7 @@ struct FrontEndState {
   FileHandle archive;      // the archive, open for reading
   FileHandle output;       // the file being extracted
   OpenTaken output_taken;  // what the last open_output did
+  bool output_open;        // output holds a file not yet closed
 };
 
 struct ProgramState {

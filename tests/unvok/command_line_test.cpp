@@ -248,12 +248,14 @@ TEST(Failures, MemoryThatCannotBeHadEndsWithExitOneEvenUnderQuiet) {
   }
 }
 
-TEST(Failures, WriteErrorOnAFullDevice) {
+// No room at all under the file-size limit: the first write fails, and the
+// message is shown under -q too.
+TEST(Failures, WriteErrorWithNoRoomLeft) {
   BinaryRun t;
   t.write("A.vok", small_archive());
   t.make_folder("OUT");
-  std::filesystem::create_symlink("/dev/full", t.folder / "OUT/F.TXT");
-  const ProcessResult r = t.run({"A", "OUT", "-o", "-q"});
+  const std::string script = "ulimit -f 0 && exec '" + std::string(UNVOK_BINARY) + "' A OUT -q";
+  const ProcessResult r = run_process("/bin/sh", {"-c", script}, "", t.folder.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.output, "\r\nUnable to write to data file.\r\n");
 }

@@ -14,10 +14,19 @@ TEST(Damaged, NamesThatAreNotPlainEndTheRunWithNothingOutsideTheTarget) {
     std::array<std::uint8_t, 13> name;
   };
   const Case cases[] = {
-      {"two dots", name_field("..")},     {"one dot", name_field(".")},
-      {"empty", name_field("")},          {"slash", name_field("a/b")},
-      {"backslash", name_field("a\\b")},  {"drive mark", name_field("c:x")},
-      {"absolute", name_field("/etc/x")}, {"unterminated", name_field("ABCDEFGHIJKLM")},
+      {"two dots", name_field("..")},
+      {"one dot", name_field(".")},
+      {"empty", name_field("")},
+      {"slash", name_field("a/b")},
+      {"backslash", name_field("a\\b")},
+      {"drive mark", name_field("c:x")},
+      {"absolute", name_field("/etc/x")},
+      {"unterminated", name_field("ABCDEFGHIJKLM")},
+      {"control byte 0x01", name_field("A\x01.TXT")},
+      {"escape sequence", name_field("\x1b[2J.TXT")},
+      {"line end", name_field("A\r\n.TXT")},
+      {"control byte 0x1F", name_field("\x1f")},
+      {"delete 0x7F", name_field("A\x7f")},
   };
   for (int method : {2, 30}) {
     for (const Case& c : cases) {

@@ -76,16 +76,14 @@ TEST(Faults, FullDiskEndsAtOnceInEveryMethodAndEveryWrite) {
 
 // The real file-size limit of the system: the write that crosses it is cut
 // short, the next one fails. The program must not take the short write for
-// success, and keeps what reached the disk.
+// success, must not be ended by the limit's signal, and keeps what reached
+// the disk.
 TEST(Faults, FileSizeLimitEndsTheRunWithTheWriteMessage) {
   const Bytes middle = prose(100000);
   BinaryRun t;
   t.write("A.VOK", three_files(2, middle));
   t.make_folder("OUT");
-  // The limit's signal is ignored so that the write reports the error
-  // instead of ending the process.
-  const std::string script =
-      "ulimit -f 64 && trap '' XFSZ && exec '" + std::string(UNVOK_BINARY) + "' A.VOK OUT";
+  const std::string script = "ulimit -f 64 && exec '" + std::string(UNVOK_BINARY) + "' A.VOK OUT";
   const ProcessResult r = run_process("/bin/sh", {"-c", script}, "", t.folder.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.output,
@@ -133,16 +131,15 @@ TEST(Faults, ReadOnlyTargetNamesTheFileThatCannotBeCreated) {
   }
 }
 
-// An existing file in a read-only folder can still be replaced with -o, as
-// the system allows; the next, new file cannot be created.
-TEST(Faults, ReadOnlyTargetStillReplacesAnExistingFile) {
+// An existing file in a read-only folder cannot be replaced with -o: its
+// replacement is a new file in the folder. The old file stays.
+TEST(Faults, ReadOnlyTargetCannotReplaceAnExistingFile) {
   InProcessRun r(three_files(2, prose(100)), {"-o"});
   r.sys.add_file("OUT/A.TXT", to_bytes("old"));
   r.sys.make_read_only("OUT/");
   EXPECT_EQ(run_extractor(r.sys), 1);
-  EXPECT_EQ(r.out("A.TXT"), to_bytes("first file\r\n"));
-  EXPECT_EQ(r.sys.console(),
-            banner + extracting + "OUT/A.TXT" + "\r\nUnable to create file: OUT/B.TXT" + hint_text);
+  EXPECT_EQ(r.out("A.TXT"), to_bytes("old"));
+  EXPECT_EQ(r.sys.console(), banner + "\r\nUnable to create file: OUT/A.TXT" + hint_text);
 }
 
 // Through the program: /proc, where even the superuser can make nothing.
@@ -259,6 +256,85 @@ TEST(Faults, PipeClosedPartWayActsAsTheArchiveCutThere) {
     EXPECT_EQ(r.output, cut.sys.console());
     EXPECT_EQ(t.read("OUT/A.TXT"), cut.out("A.TXT"));
     EXPECT_EQ(t.exists("OUT/B.TXT"), cut.has("B.TXT"));
+  }
+}
+
+// An archive whose headers straddle loads, an information entry across a
+// load's end and a passed-over entry larger than the buffer: read from a
+// pipe, which cannot be positioned, in loads of any size, it extracts exactly
+// as the file does.
+Bytes straddling_archive() {
+  ArchiveBuilder b;
+  b.stored("A.TXT", "first file\r\n").skip(25, prose(45000));
+  // The next header begins 10 bytes before the end of the first load after
+  // the skip entry.
+  b.stored("P.TXT", prose(20000 - 29 - 10)).info(21, "the file after the load's end");
+  b.stored("C.TXT", prose(39990)).directory("SUB").packed("D.TXT", prose(5000));
+  return b.end_directory().end().bytes();
+}
+
+TEST(Faults, ArchiveThatCannotBePositionedExtractsAsTheFile) {
+  const Bytes archive = straddling_archive();
+  for (const std::vector<std::size_t>& loads :
+       {std::vector<std::size_t>{0}, {97, 61, 1000}, {19999, 40}, {1}}) {
+    SCOPED_TRACE("first load " + std::to_string(loads[0]));
+    InProcessRun file(archive);
+    file.sys.set_load_sizes(loads);
+    const int code = run_extractor(file.sys);
+    // Loads too short for a header are a damaged archive either way.
+    EXPECT_EQ(code, loads[0] == 1 ? 1 : 0) << file.sys.console();
+    InProcessRun pipe(archive);
+    pipe.sys.make_unseekable();
+    pipe.sys.set_load_sizes(loads);
+    EXPECT_EQ(run_extractor(pipe.sys), code);
+    EXPECT_EQ(pipe.sys.console(), file.sys.console());
+    EXPECT_EQ(pipe.sys.files(), file.sys.files());
+  }
+}
+
+TEST(Faults, ArchiveOnAPipeThroughTheProgram) {
+  const Bytes archive = straddling_archive();
+  BinaryRun from_file;
+  from_file.write("A.VOK", archive);
+  from_file.make_folder("OUT");
+  const ProcessResult want = from_file.run({"A.VOK", "OUT"});
+  ASSERT_EQ(want.exit_code, 0) << want.output;
+
+  BinaryRun piped;
+  piped.write("SOURCE", archive);
+  piped.make_folder("OUT");
+  std::filesystem::create_symlink("/dev/stdin", piped.folder / "A.VOK");
+  const std::string script = "cat SOURCE | '" + std::string(UNVOK_BINARY) + "' A.VOK OUT";
+  const ProcessResult r = run_process("/bin/sh", {"-c", script}, "", piped.folder.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, want.output);
+  for (const char* name : {"OUT/A.TXT", "OUT/P.TXT", "OUT/C.TXT", "OUT/SUB/D.TXT"}) {
+    EXPECT_EQ(piped.read(name), from_file.read(name)) << name;
+  }
+}
+
+// ---- messages that cannot be written ---------------------------------------
+
+// A full standard output loses the messages, not the files: the run goes on
+// to its end and the exit code tells the loss. Under -q nothing is written,
+// so nothing is lost.
+TEST(Faults, MessagesToAFullOutputEndWithExitOne) {
+  const Bytes archive = three_files(2, prose(100));
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "loud");
+    InProcessRun r(archive, quiet ? std::vector<std::string>{"-q"} : std::vector<std::string>{});
+    r.sys.fail_console();
+    EXPECT_EQ(run_extractor(r.sys), quiet ? 0 : 1);
+    EXPECT_EQ(r.out("C.TXT"), to_bytes("last file\r\n"));
+
+    BinaryRun t;
+    t.write("A.VOK", archive);
+    t.make_folder("OUT");
+    const std::string script = "exec '" + std::string(UNVOK_BINARY) + "' A.VOK OUT" +
+                               (quiet ? " -q" : "") + " > /dev/full";
+    const ProcessResult p = run_process("/bin/sh", {"-c", script}, "", t.folder.path());
+    EXPECT_EQ(p.exit_code, quiet ? 0 : 1);
+    EXPECT_EQ(t.text("OUT/C.TXT"), "last file\r\n");
   }
 }
 

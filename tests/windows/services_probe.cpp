@@ -107,6 +107,9 @@ class Probe {
     path[n] = '\0';
   }
 
+  // The length of the target path dir in the names join makes from it.
+  static std::size_t below(const char* dir) { return std::strlen(dir) + 1; }
+
   int args() {
     const Conventions c = sys_.conventions();
     const char separator[2] = {c.separator, '\0'};
@@ -163,30 +166,34 @@ class Probe {
     char sub[300];
     char path[300];
     join(sub, sizeof sub, dir, "SUB");
-    sys_.make_directory(sub);
-    sys_.make_directory(sub);  // exists already: ignored
+    const std::size_t target = below(dir);
+    fact("make_directory", sys_.make_directory(sub, target) ? 1 : 0);
+    fact("make_again", sys_.make_directory(sub, target) ? 1 : 0);  // exists already: used
     join(path, sizeof path, sub, "F.TXT");
 
     FileHandle out = -1;
     OpenTaken taken = OpenTaken::existed;
-    fact("first_open", sys_.open_output(path, OpenMode::open_or_create, out, taken) ? 1 : 0);
+    fact("first_open",
+         sys_.open_output(path, target, OpenMode::open_or_create, out, taken) ? 1 : 0);
     fact("first_taken", taken_name(taken));
     fact("write", sys_.write(out, "0123456789abcdef", 16) ? 1 : 0);
     sys_.close(out);
     fact("write_after_close", sys_.write(out, "x", 1) ? 1 : 0);
 
-    fact("second_open", sys_.open_output(path, OpenMode::open_or_create, out, taken) ? 1 : 0);
+    // An existing file is found, not opened.
+    fact("second_open",
+         sys_.open_output(path, target, OpenMode::open_or_create, out, taken) ? 1 : 0);
     fact("second_taken", taken_name(taken));
-    sys_.close(out);
 
-    fact("replace_open", sys_.open_output(path, OpenMode::replace_or_create, out, taken) ? 1 : 0);
+    fact("replace_open",
+         sys_.open_output(path, target, OpenMode::replace_or_create, out, taken) ? 1 : 0);
     fact("replace_taken", taken_name(taken));
     fact("write", sys_.write(out, "ABCDEFGHIJ", 10) ? 1 : 0);
     sys_.close(out);
 
     join(path, sizeof path, dir, "NEW.TXT");
     fact("fresh_replace_open",
-         sys_.open_output(path, OpenMode::replace_or_create, out, taken) ? 1 : 0);
+         sys_.open_output(path, target, OpenMode::replace_or_create, out, taken) ? 1 : 0);
     fact("fresh_replace_taken", taken_name(taken));
     sys_.close(out);
 
@@ -209,20 +216,22 @@ class Probe {
     join(path, sizeof path, dir, "MISSING.VOK");
     fact("missing_archive_open", sys_.open_archive(path, in) ? 1 : 0);
     join(path, sizeof path, dir, "NODIR\\F.TXT");
-    fact("no_directory_open", sys_.open_output(path, OpenMode::open_or_create, out, taken) ? 1 : 0);
+    fact("no_directory_open",
+         sys_.open_output(path, target, OpenMode::open_or_create, out, taken) ? 1 : 0);
     return 0;
   }
 
   int devices() {
     const char* dir = word();
+    const std::size_t target = below(dir);
     for (const char* name = word(); *name != '\0'; name = word()) {
       char path[300];
       join(path, sizeof path, dir, name);
       FileHandle out = -1;
       OpenTaken taken = OpenTaken::existed;
-      const bool opened = sys_.open_output(path, OpenMode::replace_or_create, out, taken);
+      const bool opened = sys_.open_output(path, target, OpenMode::replace_or_create, out, taken);
       if (opened) sys_.close(out);
-      sys_.make_directory(path);  // must not reach a device either
+      sys_.make_directory(path, target);  // must not reach a device either
       fact(name, opened ? 1 : 0);
     }
     return 0;
@@ -230,6 +239,7 @@ class Probe {
 
   int dates() {
     const char* dir = word();
+    const std::size_t target = below(dir);
     const std::uint16_t first_date = (30 << 9) | (1 << 5) | 1;  // 2010-01-01
     const std::uint16_t first_time = (12 << 11) | (30 << 5);    // 12:30:00
     char name[8] = "T0";
@@ -242,7 +252,7 @@ class Probe {
       join(path, sizeof path, dir, name);
       FileHandle out = -1;
       OpenTaken taken = OpenTaken::existed;
-      if (!sys_.open_output(path, OpenMode::replace_or_create, out, taken)) {
+      if (!sys_.open_output(path, target, OpenMode::replace_or_create, out, taken)) {
         fact(name, "not opened");
         continue;
       }

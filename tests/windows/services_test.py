@@ -99,6 +99,7 @@ class ServicesTest(unittest.TestCase):
         result = self.probe("files D")
         self.assertEqual(result.code, 0)
         self.assertEqual(facts(result), [
+            ("make_directory", "1"), ("make_again", "1"),
             ("first_open", "1"), ("first_taken", "created"), ("write", "1"),
             ("write_after_close", "0"),
             ("second_open", "1"), ("second_taken", "existed"),
@@ -111,6 +112,8 @@ class ServicesTest(unittest.TestCase):
         ])
         with open(os.path.join(self.folder, "D", "SUB", "F.TXT"), "rb") as f:
             self.assertEqual(f.read(), b"ABCDEFGHIJ")
+        # The replacement took the old file's place under its name.
+        self.assertEqual(os.listdir(os.path.join(self.folder, "D", "SUB")), ["F.TXT"])
         self.assertEqual(os.path.getsize(os.path.join(self.folder, "D", "NEW.TXT")), 0)
 
     def test_device_names_are_never_opened(self):

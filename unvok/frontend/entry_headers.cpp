@@ -41,25 +41,42 @@ EntryKind entry_kind(std::uint8_t method) {
   return method < sizeof kinds / sizeof kinds[0] ? kinds[method] : EntryKind::damaged;
 }
 
-// Moves the archive position by a distance that may exceed the signed 32-bit
-// range of one seek.
-void seek_forward(std::uint32_t distance) {
+// Moves the archive position forward by a distance that may exceed the
+// signed 32-bit range of one seek. An archive that cannot be positioned (a
+// pipe) is read through instead, so it is taken exactly as the same file.
+void pass_over(std::uint32_t distance) {
+  PipelineState& p = state.pipe;
   while (distance > 0) {
     const std::uint32_t step = distance > 0x7FFFFFFFu ? 0x7FFFFFFFu : distance;
-    state.sys->seek(state.front.archive, static_cast<std::int32_t>(step));
+    if (!state.sys->seek(state.front.archive, static_cast<std::int32_t>(step))) break;
     distance -= step;
+  }
+  while (distance > 0) {
+    const std::uint32_t step = distance < p.in_capacity ? distance : p.in_capacity;
+    const long got = state.sys->read(state.front.archive, p.in_buf, step);
+    if (got < 0) fail_loudly(read_failure_text);
+    if (got == 0) return;
+    distance -= static_cast<std::uint32_t>(got);
   }
 }
 
 // The header's name field stands at in_pos but the header runs past in_count:
-// reads the archive again from the name field on. False when the archive
-// cuts the header short.
+// the bytes from the name field on are kept at the start of the buffer and
+// the rest is read behind them, so no backward move of the archive is needed.
+// False when the archive cuts the header short.
 bool reload_at_header() {
   PipelineState& p = state.pipe;
-  if (p.in_pos < p.in_count) {
-    state.sys->seek(state.front.archive, -static_cast<std::int32_t>(p.in_count - p.in_pos));
+  keep_unread(p.in_pos < p.in_count ? p.in_pos : p.in_count);
+  const std::uint16_t kept = p.carry_count;
+  if (!refill_input()) {
+    if (kept == 0) return false;
+    // The archive ends here: the kept bytes are all that is left of it, and
+    // the next refill finds the end again.
+    p.in_count = kept;
+    p.in_eof = false;
   }
-  if (!refill_input()) return false;
+  // None of the reloaded bytes has been un-garbled.
+  p.ungarbled_to = 0;
   return p.in_count > header_rest;
 }
 
@@ -74,7 +91,7 @@ void skip_entry() {
     p.in_pos = static_cast<std::uint16_t>(p.in_pos + header_rest + size);
     return;
   }
-  seek_forward(size - available);
+  pass_over(size - available);
   refill_input();
 }
 

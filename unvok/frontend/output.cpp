@@ -21,24 +21,34 @@ int cannot_create(const char* name_tail) {
 }
 
 // A plain name: NUL-terminated inside its field, not empty, not "." or "..",
-// no separator or drive mark of any system.
+// no separator or drive mark of any system, no control byte (which DOS never
+// allowed in a name and which would reach the terminal raw).
 bool is_plain_name(const std::uint8_t* name) {
   const void* nul = std::memchr(name, 0, name_field_size);
   if (nul == nullptr || name[0] == 0) return false;
+  for (const std::uint8_t* at = name; *at != 0; ++at) {
+    if (*at < 0x20 || *at == 0x7F) return false;
+  }
   const char* text = reinterpret_cast<const char*>(name);
   if (std::strcmp(text, ".") == 0 || std::strcmp(text, "..") == 0) return false;
   return std::strpbrk(text, "/\\:") == nullptr;
 }
 
+// Length of the target path at the start of every output name.
+std::size_t target_length() {
+  const FrontEndState& f = state.front;
+  return static_cast<std::size_t>(f.pool + f.levels[0].append_at - f.target_path);
+}
+
 bool open_output(OpenMode mode) {
   FrontEndState& f = state.front;
-  return state.sys->open_output(output_name(), mode, f.output, f.output_taken);
+  return state.sys->open_output(output_name(), target_length(), mode, f.output, f.output_taken);
 }
 
 int begin_directory(char* name) {
   FrontEndState& f = state.front;
   f.description_length = 0;
-  state.sys->make_directory(output_name());
+  if (!state.sys->make_directory(output_name(), target_length())) return cannot_create(nullptr);
   char* end = name + std::strlen(name);
   end[0] = state.sys->conventions().separator;
   end[1] = 0;
@@ -52,8 +62,10 @@ int open_file(int method) {
   FrontEndState& f = state.front;
   if (!f.overwrite) {
     if (!open_output(OpenMode::open_or_create)) return cannot_create(nullptr);
-    if (f.output_taken == OpenTaken::created) return method;
-    state.sys->close(f.output);
+    if (f.output_taken == OpenTaken::created) {
+      f.output_open = true;
+      return method;
+    }
     if (f.quiet) return 0;
     show("\r\nFile already exists: ");
     show(output_name());
@@ -61,6 +73,7 @@ int open_file(int method) {
     if (!ask_yes_no()) return 0;
   }
   if (!open_output(OpenMode::replace_or_create)) return cannot_create(nullptr);
+  f.output_open = true;
   return method;
 }
 
@@ -95,6 +108,18 @@ void set_output_date() {
   state.sys->set_file_time(state.front.output, h.date, h.time);
 }
 
-void close_output() { state.sys->close(state.front.output); }
+void close_output() {
+  FrontEndState& f = state.front;
+  if (!f.output_open) return;
+  f.output_open = false;
+  state.sys->close(f.output);
+}
+
+void abandon_output() {
+  FrontEndState& f = state.front;
+  if (!f.output_open) return;
+  f.output_open = false;
+  state.sys->abandon_output(f.output);
+}
 
 }  // namespace unvok

@@ -14,6 +14,14 @@ int prepare_output(int method);
 const char* output_name();
 
 void set_output_date();
+
+// Closes the output file after its entry's data: a replacement takes the old
+// file's place.
 void close_output();
+
+// Closes the output file when its entry's data did not come to its end (the
+// archive ended, or the run ends part way): a replacement is removed and the
+// old file stays. Does nothing when no output file is open.
+void abandon_output();
 
 }  // namespace unvok

@@ -4,9 +4,9 @@
 #include "frontend/command_line.h"
 #include "frontend/config.h"
 #include "frontend/entry_headers.h"
-#include "messages.h"
 #include "frontend/output.h"
 #include "frontend/usage.h"
+#include "messages.h"
 #include "pipeline/pipeline.h"
 #include "record.h"
 
@@ -81,7 +81,12 @@ void entry_loop() {
     }
     extract_entry(*descriptor, method);
     set_output_date();
-    close_output();
+    // Data cut short by the end of the archive does not replace a file.
+    if (state.pipe.compressed_left > 0) {
+      abandon_output();
+    } else {
+      close_output();
+    }
     if (state.pipe.crc != f.header.crc) {
       f.exit_code = 1;
       show("\r\n     Error - This file failed CRC check.\r\n");

@@ -4,13 +4,21 @@
 // standard input one line at a time, memory from the C library, files through
 // the system's descriptors. Every argument is one command-line word; switch
 // words begin with '-' only, since '/' begins a path.
+//
+// Output names are resolved level by level from the target folder with
+// directory descriptors opened O_NOFOLLOW, so a link anywhere below the target
+// ends the walk; output files are created O_EXCL and existing ones are only
+// ever replaced by renaming a finished copy over them, never written in place.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "frontend/run.h"
@@ -60,14 +68,8 @@ class PosixServices final : public unvok::Services {
     return argc_ > 0 ? argv_[0] : nullptr;
   }
 
-  void write_console(const char* text, std::size_t length) override {
-    while (length > 0) {
-      const ssize_t n = ::write(STDOUT_FILENO, text, length);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      text += n;
-      length -= static_cast<std::size_t>(n);
-    }
+  bool write_console(const char* text, std::size_t length) override {
+    return write_all(STDOUT_FILENO, text, length);
   }
 
   // One line, byte by byte, so that the answers that follow stay unread.
@@ -96,6 +98,8 @@ class PosixServices final : public unvok::Services {
       ::close(fd);
       return false;
     }
+    archive_device_ = st.st_dev;
+    archive_inode_ = st.st_ino;
     handle = fd;
     return true;
   }
@@ -114,40 +118,53 @@ class PosixServices final : public unvok::Services {
     return static_cast<long>(total);
   }
 
-  void seek(FileHandle handle, std::int32_t distance) override {
-    ::lseek(handle, static_cast<off_t>(distance), SEEK_CUR);
+  bool seek(FileHandle handle, std::int32_t distance) override {
+    return ::lseek(handle, static_cast<off_t>(distance), SEEK_CUR) != static_cast<off_t>(-1);
   }
 
-  void make_directory(const char* name) override { ::mkdir(name, 0777); }
-
-  bool open_output(const char* name, OpenMode mode, FileHandle& handle, OpenTaken& taken) override {
-    int fd;
-    if (mode == OpenMode::replace_or_create) {
-      fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      taken = OpenTaken::replaced;
-    } else {
-      fd = ::open(name, O_WRONLY | O_CLOEXEC);
-      taken = OpenTaken::existed;
-      if (fd < 0 && errno == ENOENT) {
-        fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        taken = OpenTaken::created;
-      }
+  bool make_directory(const char* name, std::size_t target_length) override {
+    const char* last = nullptr;
+    const int folder = open_parent(name, target_length, last);
+    if (folder < 0) return !below_link_;
+    bool usable = true;
+    if (::mkdirat(folder, last, 0777) != 0 && errno == EEXIST) {
+      struct stat st;
+      usable = ::fstatat(folder, last, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode);
     }
-    if (fd < 0) return false;
-    handle = fd;
+    ::close(folder);
+    return usable;
+  }
+
+  bool open_output(const char* name, std::size_t target_length, OpenMode mode, FileHandle& handle,
+                   OpenTaken& taken) override {
+    const char* last = nullptr;
+    const int folder = open_parent(name, target_length, last);
+    if (folder < 0) return false;
+    // A new file: O_EXCL neither follows a link nor opens what is there.
+    const int fd =
+        ::openat(folder, last, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(folder);
+      handle = fd;
+      taken = OpenTaken::created;
+      return true;
+    }
+    if (errno != EEXIST || !writable_regular_file(folder, last)) {
+      ::close(folder);
+      return false;
+    }
+    if (mode == OpenMode::open_or_create) {
+      ::close(folder);
+      taken = OpenTaken::existed;
+      return true;
+    }
+    if (!start_replacement(folder, last, handle)) return false;
+    taken = OpenTaken::replaced;
     return true;
   }
 
   bool write(FileHandle handle, const void* buffer, std::size_t size) override {
-    const char* at = static_cast<const char*>(buffer);
-    while (size > 0) {
-      const ssize_t n = ::write(handle, at, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      at += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return write_all(handle, static_cast<const char*>(buffer), size);
   }
 
   void set_file_time(FileHandle handle, std::uint16_t date, std::uint16_t time) override {
@@ -161,11 +178,144 @@ class PosixServices final : public unvok::Services {
     ::futimens(handle, times);
   }
 
-  void close(FileHandle handle) override { ::close(handle); }
+  void close(FileHandle handle) override {
+    ::close(handle);
+    if (handle != replacement_.fd) return;
+    if (::renameat(replacement_.folder, replacement_.temp, replacement_.folder,
+                   replacement_.name) != 0) {
+      ::unlinkat(replacement_.folder, replacement_.temp, 0);
+    }
+    end_replacement();
+  }
 
-  [[noreturn]] void exit_process(int code) override { ::_exit(code); }
+  void abandon_output(FileHandle handle) override {
+    ::close(handle);
+    if (handle != replacement_.fd) return;
+    ::unlinkat(replacement_.folder, replacement_.temp, 0);
+    end_replacement();
+  }
+
+  [[noreturn]] void exit_process(int code) override {
+    if (replacement_.fd >= 0) abandon_output(replacement_.fd);
+    ::_exit(code);
+  }
 
  private:
+  // An existing file being replaced: the new data goes to temp in folder and
+  // is renamed to name when the file is closed.
+  struct Replacement {
+    int fd = -1;
+    int folder = -1;
+    char temp[32] = {};
+    char name[NAME_MAX + 1] = {};
+  };
+
+  static bool write_all(int fd, const char* at, std::size_t size) {
+    while (size > 0) {
+      const ssize_t n = ::write(fd, at, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      at += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Opens the folder that holds the last level of name: the target path as
+  // given (following links, it is the user's), then every level below it
+  // with O_NOFOLLOW. Returns its descriptor and points last at the last
+  // level's name, or -1; below_link_ then tells whether a link (or anything
+  // that is not a folder) stood in the way.
+  int open_parent(const char* name, std::size_t target_length, const char*& last) {
+    below_link_ = false;
+    char level[PATH_MAX];
+    if (target_length >= sizeof level) return -1;
+    int folder;
+    if (target_length == 0) {
+      folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+      std::memcpy(level, name, target_length);
+      level[target_length] = 0;
+      folder = ::open(level, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    const char* at = name + target_length;
+    for (;;) {
+      if (folder < 0) return -1;
+      const char* slash = std::strchr(at, '/');
+      if (slash == nullptr) break;
+      const std::size_t length = static_cast<std::size_t>(slash - at);
+      if (length >= sizeof level) {
+        ::close(folder);
+        return -1;
+      }
+      std::memcpy(level, at, length);
+      level[length] = 0;
+      const int inner = ::openat(folder, level, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      below_link_ = inner < 0 && (errno == ELOOP || errno == ENOTDIR);
+      ::close(folder);
+      folder = inner;
+      at = slash + 1;
+    }
+    last = at;
+    return folder;
+  }
+
+  // Whether last in folder is a regular file that may be written, not a link
+  // and not the archive being read. Opening it for writing without O_TRUNC
+  // changes nothing; O_NONBLOCK keeps a FIFO that appeared meanwhile from
+  // blocking the open.
+  bool writable_regular_file(int folder, const char* last) {
+    struct stat seen;
+    if (::fstatat(folder, last, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) {
+      return false;
+    }
+    const int fd =
+        ::openat(folder, last, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    !(st.st_dev == archive_device_ && st.st_ino == archive_inode_);
+    if (ok) replaced_mode_ = st.st_mode & 07777;
+    ::close(fd);
+    return ok;
+  }
+
+  // Creates the replacement of last under a fresh temporary name in folder,
+  // with the permissions of the file it replaces; takes over folder.
+  bool start_replacement(int folder, const char* last, FileHandle& handle) {
+    if (std::strlen(last) >= sizeof replacement_.name) {
+      ::close(folder);
+      return false;
+    }
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+      std::snprintf(replacement_.temp, sizeof replacement_.temp, ".unvok-%ld-%u.tmp",
+                    static_cast<long>(::getpid()), ++temp_serial_);
+      const int fd = ::openat(folder, replacement_.temp,
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) break;
+      ::fchmod(fd, replaced_mode_);
+      replacement_.fd = fd;
+      replacement_.folder = folder;
+      std::strcpy(replacement_.name, last);
+      handle = fd;
+      return true;
+    }
+    ::close(folder);
+    return false;
+  }
+
+  void end_replacement() {
+    ::close(replacement_.folder);
+    replacement_ = Replacement{};
+  }
+
+  dev_t archive_device_ = 0;
+  ino_t archive_inode_ = 0;
+  Replacement replacement_;
+  mode_t replaced_mode_ = 0644;
+  unsigned temp_serial_ = 0;
+  bool below_link_ = false;
   int argc_;
   char** argv_;
   char own_[PATH_MAX];
@@ -194,6 +344,9 @@ void hold_standard_descriptors() {
 
 int main(int argc, char** argv) {
   hold_standard_descriptors();
+  // A write beyond the file-size limit fails and is reported instead of
+  // ending the process.
+  ::signal(SIGXFSZ, SIG_IGN);
   PosixServices services(argc, argv);
   unvok::unvok_main(services);
 }

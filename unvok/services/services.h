@@ -4,7 +4,7 @@
 // interface: the command line and the program's own path, console output and
 // the answer to the overwrite question, memory blocks, the archive and output
 // files, and the end of the process. One implementation exists per operating
-// system (services_posix.cpp, services_win32.cpp); tests use an in-memory one.
+// system (services/posix.cpp, services/win32.cpp); tests use an in-memory one.
 // The extractor's logic above it is the same for every build; what differs
 // between systems in the extractor's own rules (the path separator, the
 // switch characters, how the command line falls into words) is stated by
@@ -12,6 +12,12 @@
 //
 // Errors are values: every call reports failure through its result and shows
 // nothing itself.
+//
+// Output names are passed whole (target path, open directories, stored name)
+// with the length of the target path in front of them. The target path is the
+// user's and is taken as given; every level below it is made or entered
+// without following a link, and only regular files are opened for output, so
+// nothing the target folder already holds can lead a write outside it.
 #pragma once
 
 #include <cstddef>
@@ -23,14 +29,14 @@ using FileHandle = int;
 
 // What open_output found and did.
 enum class OpenTaken : std::uint8_t {
-  existed,   // the file was there and has been opened unchanged
+  existed,   // a regular file was there; it is left unopened and unchanged
   created,   // the file was not there and has been created
-  replaced,  // the file was there and has been emptied
+  replaced,  // the file was there; a replacement is being written
 };
 
 enum class OpenMode : std::uint8_t {
-  open_or_create,     // open an existing file, create a missing one
-  replace_or_create,  // create the file, emptying an existing one
+  open_or_create,     // leave an existing file alone, create a missing one
+  replace_or_create,  // create the file, replacing an existing one
 };
 
 // The system's own conventions, read by the command-line and name rules.
@@ -58,8 +64,9 @@ class Services {
   // The full path of the running executable, or nullptr when it cannot be had.
   virtual const char* own_path() = 0;
 
-  // Writes the bytes to the console in full.
-  virtual void write_console(const char* text, std::size_t length) = 0;
+  // Writes the bytes to the console in full; false when they could not all be
+  // written (a full or closed output).
+  virtual bool write_console(const char* text, std::size_t length) = 0;
 
   // Reads one answer line into buffer: the number of bytes read, 0 at the end
   // of input, -1 on a read error.
@@ -76,15 +83,25 @@ class Services {
   // a read error.
   virtual long read(FileHandle handle, void* buffer, std::size_t size) = 0;
 
-  // Moves the file position by a signed distance from the current position.
-  virtual void seek(FileHandle handle, std::int32_t distance) = 0;
+  // Moves the file position by a signed distance from the current position;
+  // false when the file cannot be positioned (a pipe), the position unchanged.
+  virtual bool seek(FileHandle handle, std::int32_t distance) = 0;
 
-  // Makes a directory; a failure is not reported (a later create fails).
-  virtual void make_directory(const char* name) = 0;
+  // Makes the directory name below the target (see above). False when a link,
+  // or anything else that must not be entered, stands at the name; any other
+  // failure is not reported (a directory that is there already is used, and
+  // a later create below one that could not be made fails).
+  virtual bool make_directory(const char* name, std::size_t target_length) = 0;
 
-  // Opens or creates an output file for writing; false when it cannot be had.
-  virtual bool open_output(const char* name, OpenMode mode, FileHandle& handle,
-                           OpenTaken& taken) = 0;
+  // Opens an output file below the target for writing. open_or_create creates
+  // a missing file (created) and leaves an existing regular file unopened
+  // (existed, no handle). replace_or_create creates a missing file, or writes
+  // a replacement of an existing one under a temporary name in the same
+  // folder, which takes the old file's place when close is called (replaced).
+  // False when the file cannot be had: also when a link, a directory, a FIFO
+  // or a device stands at the name, or the name is the archive being read.
+  virtual bool open_output(const char* name, std::size_t target_length, OpenMode mode,
+                           FileHandle& handle, OpenTaken& taken) = 0;
 
   // Writes all size bytes; false on an error or a short write (a full disk).
   virtual bool write(FileHandle handle, const void* buffer, std::size_t size) = 0;
@@ -93,9 +110,16 @@ class Services {
   // archive header) as its last-write time; other time stamps stay.
   virtual void set_file_time(FileHandle handle, std::uint16_t date, std::uint16_t time) = 0;
 
+  // Closes a file; a replacement takes the place of the file it replaces.
   virtual void close(FileHandle handle) = 0;
 
-  // Ends the process with the exit code; never returns.
+  // Closes an output file whose data did not come to its end: a replacement
+  // is removed and the old file stays as it was; a created file stays as
+  // far as it was written.
+  virtual void abandon_output(FileHandle handle) = 0;
+
+  // Ends the process with the exit code; never returns. A replacement still
+  // being written is removed first.
   [[noreturn]] virtual void exit_process(int code) = 0;
 };
 

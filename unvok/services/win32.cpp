@@ -6,6 +6,13 @@
 // Messages go to standard output and the overwrite answer comes from standard
 // input, so both can be redirected. Open files are Win32 handles kept in a
 // small table whose index is the extractor's file handle.
+//
+// Output names reach the system through the wide-character API: the target
+// path in the system's code page, as it came from the command line, the
+// levels below it in UTF-8, as the extractor composes them. Below the target
+// no reparse point (a link or junction) is entered or opened, only disk
+// files are opened for output, and an existing file is replaced by moving a
+// finished copy over it.
 #include <windows.h>
 
 #include <cstddef>
@@ -18,13 +25,13 @@
 namespace unvok {
 namespace {
 
-// The upper case of an ASCII letter; every other byte unchanged.
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+// The upper case of an ASCII letter; every other character unchanged.
+wchar_t upper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 0x20) : c; }
 
-bool same_letters(const char* a, std::size_t length, const char* word) {
+bool same_letters(const wchar_t* a, std::size_t length, const char* word) {
   std::size_t i = 0;
   for (; i < length && word[i] != '\0'; ++i) {
-    if (upper(a[i]) != word[i]) return false;
+    if (upper(a[i]) != static_cast<wchar_t>(word[i])) return false;
   }
   return i == length && word[i] == '\0';
 }
@@ -33,25 +40,72 @@ bool same_letters(const char* a, std::size_t length, const char* word) {
 // names (CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9, CONIN$, CONOUT$), with or
 // without an extension and trailing spaces. Such a name reaches a device, not
 // a file in the target directory, so it is never created.
-bool names_device(const char* name) {
-  const char* last = name;
-  for (const char* p = name; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/' || *p == ':') last = p + 1;
+bool names_device(const wchar_t* name) {
+  const wchar_t* last = name;
+  for (const wchar_t* p = name; *p != L'\0'; ++p) {
+    if (*p == L'\\' || *p == L'/' || *p == L':') last = p + 1;
   }
   std::size_t length = 0;
-  while (last[length] != '\0' && last[length] != '.') ++length;
-  while (length > 0 && last[length - 1] == ' ') --length;
+  while (last[length] != L'\0' && last[length] != L'.') ++length;
+  while (length > 0 && last[length - 1] == L' ') --length;
 
   static const char* const plain[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* device : plain) {
     if (same_letters(last, length, device)) return true;
   }
   if (length == 4 && (same_letters(last, 3, "COM") || same_letters(last, 3, "LPT"))) {
-    const unsigned char digit = static_cast<unsigned char>(last[3]);
-    // '1'..'9' and the superscript digits one, two and three of code page 1252
-    return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    const wchar_t digit = last[3];
+    // '1'..'9' and the superscript digits one, two and three
+    return (digit >= L'1' && digit <= L'9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
   }
   return false;
+}
+
+constexpr std::size_t wide_size = MAX_PATH * 4;
+
+// The output name as wide characters: its first target_length bytes in the
+// system's code page, the rest in UTF-8. below is set to where the levels
+// below the target begin. False when the name does not convert or fit.
+bool widen(const char* name, std::size_t target_length, wchar_t* wide, std::size_t& below) {
+  std::size_t total = 0;
+  for (const char* p = name; *p != '\0'; ++p) ++total;
+  const int target = target_length == 0
+                         ? 0
+                         : MultiByteToWideChar(CP_ACP, 0, name, static_cast<int>(target_length),
+                                               wide, static_cast<int>(wide_size - 1));
+  if (target_length != 0 && target == 0) return false;
+  below = static_cast<std::size_t>(target);
+  int rest = 0;
+  if (total > target_length) {
+    rest = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name + target_length,
+                               static_cast<int>(total - target_length), wide + below,
+                               static_cast<int>(wide_size - 1 - below));
+    if (rest == 0) return false;
+  }
+  wide[below + static_cast<std::size_t>(rest)] = L'\0';
+  return true;
+}
+
+// Whether a reparse point (a link or junction) stands at the name.
+bool is_reparse_point(const wchar_t* name) {
+  const DWORD attributes = GetFileAttributesW(name);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Whether every level of wide from below up to its last separator is a
+// directory that is no reparse point.
+bool plain_levels(wchar_t* wide, std::size_t below) {
+  for (std::size_t i = below; wide[i] != L'\0'; ++i) {
+    if (wide[i] != L'\\') continue;
+    wide[i] = L'\0';
+    const DWORD attributes = GetFileAttributesW(wide);
+    wide[i] = L'\\';
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 class Win32Services final : public Services {
@@ -78,16 +132,34 @@ class Win32Services final : public Services {
     return own_path_;
   }
 
-  void write_console(const char* text, std::size_t length) override {
+  // A console is given the text as wide characters (its names are UTF-8);
+  // a file or pipe gets the bytes.
+  bool write_console(const char* text, std::size_t length) override {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return false;
+    DWORD console_mode = 0;
+    if (GetConsoleMode(out, &console_mode)) {
+      while (length > 0) {
+        const std::size_t part = length > 1024 ? 1024 : length;
+        wchar_t wide[1024];
+        const int n = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(part), wide, 1024);
+        DWORD written = 0;
+        if (n <= 0 || !WriteConsoleW(out, wide, static_cast<DWORD>(n), &written, nullptr)) {
+          return false;
+        }
+        text += part;
+        length -= part;
+      }
+      return true;
+    }
     while (length > 0) {
       DWORD written = 0;
       const DWORD part = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
-      if (!WriteFile(out, text, part, &written, nullptr) || written == 0) return;
+      if (!WriteFile(out, text, part, &written, nullptr) || written == 0) return false;
       text += written;
       length -= written;
     }
+    return true;
   }
 
   // Reads byte by byte up to and including the line end, so that an answer
@@ -119,7 +191,14 @@ class Win32Services final : public Services {
   bool open_archive(const char* name, FileHandle& handle) override {
     const HANDLE h = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return keep(h, handle);
+    if (!keep(h, handle)) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(h, &info)) {
+      archive_volume_ = info.dwVolumeSerialNumber;
+      archive_index_ = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+      archive_known_ = true;
+    }
+    return true;
   }
 
   long read(FileHandle handle, void* buffer, std::size_t size) override {
@@ -131,33 +210,50 @@ class Win32Services final : public Services {
     return static_cast<long>(got);
   }
 
-  void seek(FileHandle handle, std::int32_t distance) override {
+  bool seek(FileHandle handle, std::int32_t distance) override {
     const HANDLE h = file(handle);
-    if (h == INVALID_HANDLE_VALUE) return;
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return false;
     // The high half sign-extends the distance, so a backward move works in
     // files of any size.
     LONG high = distance < 0 ? -1 : 0;
-    SetFilePointer(h, distance, &high, FILE_CURRENT);
+    SetLastError(NO_ERROR);
+    const DWORD low = SetFilePointer(h, distance, &high, FILE_CURRENT);
+    return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
   }
 
-  void make_directory(const char* name) override {
-    if (names_device(name)) return;
-    CreateDirectoryA(name, nullptr);
+  bool make_directory(const char* name, std::size_t target_length) override {
+    wchar_t wide[wide_size];
+    std::size_t below = 0;
+    if (!widen(name, target_length, wide, below) || names_device(wide)) return true;
+    if (!plain_levels(wide, below)) return !is_reparse_point_on_the_way(wide, below);
+    if (CreateDirectoryW(wide, nullptr)) return true;
+    return !is_reparse_point(wide);
   }
 
-  bool open_output(const char* name, OpenMode mode, FileHandle& handle, OpenTaken& taken) override {
-    if (names_device(name)) return false;
-    const DWORD disposition = mode == OpenMode::open_or_create ? OPEN_ALWAYS : CREATE_ALWAYS;
-    const HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    // Both dispositions report an existing file through the last error.
-    const bool existed = h != INVALID_HANDLE_VALUE && GetLastError() == ERROR_ALREADY_EXISTS;
-    if (!keep(h, handle)) return false;
-    if (!existed) {
+  bool open_output(const char* name, std::size_t target_length, OpenMode mode, FileHandle& handle,
+                   OpenTaken& taken) override {
+    wchar_t wide[wide_size];
+    std::size_t below = 0;
+    if (!widen(name, target_length, wide, below) || names_device(wide)) return false;
+    if (!plain_levels(wide, below)) return false;
+    // A new file: CREATE_NEW neither follows a link nor opens what is there.
+    const HANDLE h =
+        CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      if (!keep(h, handle)) return false;
       taken = OpenTaken::created;
-    } else {
-      taken = mode == OpenMode::open_or_create ? OpenTaken::existed : OpenTaken::replaced;
+      return true;
     }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+    if (!replaceable_file(wide)) return false;
+    if (mode == OpenMode::open_or_create) {
+      taken = OpenTaken::existed;
+      return true;
+    }
+    if (!start_replacement(wide, handle)) return false;
+    taken = OpenTaken::replaced;
     return true;
   }
 
@@ -199,11 +295,115 @@ class Win32Services final : public Services {
     if (h == INVALID_HANDLE_VALUE) return;
     CloseHandle(h);
     files_[handle] = INVALID_HANDLE_VALUE;
+    if (handle != replacement_) return;
+    replacement_ = -1;
+    if (!MoveFileExW(replacement_temp_, replacement_name_, MOVEFILE_REPLACE_EXISTING)) {
+      DeleteFileW(replacement_temp_);
+    }
   }
 
-  [[noreturn]] void exit_process(int code) override { ExitProcess(static_cast<UINT>(code)); }
+  void abandon_output(FileHandle handle) override {
+    const HANDLE h = file(handle);
+    if (h == INVALID_HANDLE_VALUE) return;
+    CloseHandle(h);
+    files_[handle] = INVALID_HANDLE_VALUE;
+    if (handle != replacement_) return;
+    replacement_ = -1;
+    DeleteFileW(replacement_temp_);
+  }
+
+  [[noreturn]] void exit_process(int code) override {
+    if (replacement_ >= 0) abandon_output(replacement_);
+    ExitProcess(static_cast<UINT>(code));
+  }
 
  private:
+  // Whether a reparse point stands at one of the levels from below on: the
+  // walk that found a level missing or not a directory tells a link apart
+  // from a folder that could not be made.
+  static bool is_reparse_point_on_the_way(wchar_t* wide, std::size_t below) {
+    for (std::size_t i = below;; ++i) {
+      const wchar_t c = wide[i];
+      if (c != L'\\' && c != L'\0') continue;
+      wide[i] = L'\0';
+      const bool link = is_reparse_point(wide);
+      wide[i] = c;
+      if (link) return true;
+      if (c == L'\0') return false;
+    }
+  }
+
+  // Whether the existing name is a disk file that may be replaced: no
+  // directory, reparse point or device, not read-only, not the archive.
+  bool replaceable_file(const wchar_t* wide) const {
+    const HANDLE h = CreateFileW(
+        wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!known) return false;
+    const DWORD refused =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    if (info.dwFileAttributes & refused) return false;
+    const std::uint64_t index =
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return !(archive_known_ && info.dwVolumeSerialNumber == archive_volume_ &&
+             index == archive_index_);
+  }
+
+  // Creates the replacement of wide under a fresh temporary name in the same
+  // folder.
+  bool start_replacement(const wchar_t* wide, FileHandle& handle) {
+    std::size_t length = 0;
+    std::size_t folder_end = 0;
+    for (; wide[length] != L'\0'; ++length) {
+      if (wide[length] == L'\\' || wide[length] == L'/' || wide[length] == L':') {
+        folder_end = length + 1;
+      }
+    }
+    if (length + 1 > wide_size || folder_end + 40 > wide_size) return false;
+    for (std::size_t i = 0; i <= length; ++i) replacement_name_[i] = wide[i];
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+      wchar_t* at = replacement_temp_;
+      for (std::size_t i = 0; i < folder_end; ++i) *at++ = wide[i];
+      const wchar_t prefix[] = L".unvok-";
+      for (const wchar_t* p = prefix; *p != L'\0'; ++p) *at++ = *p;
+      at = put_number(at, GetCurrentProcessId());
+      *at++ = L'-';
+      at = put_number(at, ++temp_serial_);
+      const wchar_t suffix[] = L".tmp";
+      for (const wchar_t* p = suffix; *p != L'\0'; ++p) *at++ = *p;
+      *at = L'\0';
+      const HANDLE h =
+          CreateFileW(replacement_temp_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_EXISTS) continue;
+        return false;
+      }
+      if (!keep(h, handle)) {
+        DeleteFileW(replacement_temp_);
+        return false;
+      }
+      replacement_ = handle;
+      return true;
+    }
+    return false;
+  }
+
+  static wchar_t* put_number(wchar_t* at, DWORD n) {
+    wchar_t digits[12];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<wchar_t>(L'0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    while (count > 0) *at++ = digits[--count];
+    return at;
+  }
+
   static constexpr int file_slots = 8;
 
   // Splits the process command line into the program name and the argument
@@ -261,6 +461,13 @@ class Win32Services final : public Services {
   const char* argument_string_ = "";
   char own_path_[MAX_PATH * 4];
   HANDLE files_[file_slots];
+  DWORD archive_volume_ = 0;
+  std::uint64_t archive_index_ = 0;
+  bool archive_known_ = false;
+  FileHandle replacement_ = -1;  // the file being written as a replacement
+  unsigned temp_serial_ = 0;
+  wchar_t replacement_name_[wide_size];  // the name it replaces
+  wchar_t replacement_temp_[wide_size];  // its temporary name
 };
 
 }  // namespace

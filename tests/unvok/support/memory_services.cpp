@@ -46,8 +46,9 @@ const char* MemoryServices::argument(int index) const {
 
 const char* MemoryServices::own_path() { return has_own_path_ ? own_path_.c_str() : nullptr; }
 
-void MemoryServices::write_console(const char* text, std::size_t length) {
+bool MemoryServices::write_console(const char* text, std::size_t length) {
   console_.append(text, length);
+  return !fail_console_;
 }
 
 long MemoryServices::read_answer(char* buffer, std::size_t capacity) {
@@ -90,7 +91,7 @@ bool MemoryServices::open_archive(const char* name, unvok::FileHandle& handle) {
   log_.push_back(std::string("open_archive ") + name);
   if (files_.count(name) == 0) return false;
   handle = next_handle_++;
-  open_[handle] = Open{name, 0, false};
+  open_[handle] = Open{name, 0, false, false, File{}};
   return true;
 }
 
@@ -119,11 +120,12 @@ long MemoryServices::read(unvok::FileHandle handle, void* buffer, std::size_t si
   return static_cast<long>(n);
 }
 
-void MemoryServices::seek(unvok::FileHandle handle, std::int32_t distance) {
+bool MemoryServices::seek(unvok::FileHandle handle, std::int32_t distance) {
   auto it = open_.find(handle);
-  if (it == open_.end()) return;
+  if (it == open_.end() || unseekable_) return false;
   it->second.position = std::max<std::int64_t>(0, it->second.position + distance);
   log_.push_back("seek " + std::to_string(distance));
+  return true;
 }
 
 bool MemoryServices::allowed(const std::string& name) {
@@ -137,18 +139,30 @@ bool MemoryServices::read_only(const std::string& name) const {
   return !read_only_.empty() && name.compare(0, read_only_.size(), read_only_) == 0;
 }
 
-void MemoryServices::make_directory(const char* name) {
-  log_.push_back(std::string("mkdir ") + name);
-  if (!allowed(name) || read_only(name)) return;
-  directories_.insert(name);
+bool MemoryServices::through_link(const std::string& name, std::size_t target_length) const {
+  for (std::size_t at = name.find('/', target_length); at != std::string::npos;
+       at = name.find('/', at + 1)) {
+    if (links_.count(name.substr(0, at)) != 0) return true;
+  }
+  return links_.count(name) != 0;
 }
 
-bool MemoryServices::open_output(const char* name, unvok::OpenMode mode, unvok::FileHandle& handle,
-                                 unvok::OpenTaken& taken) {
+bool MemoryServices::make_directory(const char* name, std::size_t target_length) {
+  log_.push_back(std::string("mkdir ") + name);
+  if (!allowed(name) || read_only(name)) return true;
+  if (through_link(name, target_length)) return false;
+  directories_.insert(name);
+  return true;
+}
+
+bool MemoryServices::open_output(const char* name, std::size_t target_length, unvok::OpenMode mode,
+                                 unvok::FileHandle& handle, unvok::OpenTaken& taken) {
   const bool replace = mode == unvok::OpenMode::replace_or_create;
   log_.push_back(std::string(replace ? "replace " : "open ") + name);
   if (!allowed(name) || directories_.count(name) != 0) return false;
-  if (read_only(name) && files_.count(name) == 0) return false;
+  if (through_link(name, target_length)) return false;
+  // Nothing new can be made in a read-only folder, a replacement included.
+  if (read_only(name) && (files_.count(name) == 0 || replace)) return false;
   // The folder of the name must exist, unless it is the target (or empty).
   const std::string path(name);
   const std::size_t slash = path.rfind('/');
@@ -156,18 +170,15 @@ bool MemoryServices::open_output(const char* name, unvok::OpenMode mode, unvok::
     const std::string folder = path.substr(0, slash);
     if (directories_.count(folder) == 0 && folder + "/" != target_) return false;
   }
-  auto it = files_.find(path);
-  if (it == files_.end()) {
-    files_[path];
-    taken = unvok::OpenTaken::created;
-  } else if (replace) {
-    it->second.bytes.clear();
-    taken = unvok::OpenTaken::replaced;
-  } else {
+  const bool exists = files_.count(path) != 0;
+  if (exists && !replace) {
     taken = unvok::OpenTaken::existed;
+    return true;
   }
+  if (!exists) files_[path];
+  taken = exists ? unvok::OpenTaken::replaced : unvok::OpenTaken::created;
   handle = next_handle_++;
-  open_[handle] = Open{path, 0, true};
+  open_[handle] = Open{path, 0, true, exists, File{}};
   return true;
 }
 
@@ -177,7 +188,7 @@ bool MemoryServices::write(unvok::FileHandle handle, const void* buffer, std::si
   log_.push_back("write " + it->second.name + " " + std::to_string(size));
   if (write_total_ + size > write_limit_) return false;
   write_total_ += size;
-  auto& bytes = files_[it->second.name].bytes;
+  auto& bytes = written(it->second).bytes;
   const auto* p = static_cast<const std::uint8_t*>(buffer);
   bytes.insert(bytes.end(), p, p + size);
   return true;
@@ -187,7 +198,7 @@ void MemoryServices::set_file_time(unvok::FileHandle handle, std::uint16_t date,
                                    std::uint16_t time) {
   auto it = open_.find(handle);
   if (it == open_.end()) return;
-  File& f = files_[it->second.name];
+  File& f = written(it->second);
   f.date = date;
   f.time = time;
   f.dated = true;
@@ -198,10 +209,22 @@ void MemoryServices::close(unvok::FileHandle handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return;
   log_.push_back("close " + it->second.name);
+  if (it->second.replacing) files_[it->second.name] = std::move(it->second.replacement);
+  open_.erase(it);
+}
+
+void MemoryServices::abandon_output(unvok::FileHandle handle) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return;
+  log_.push_back("abandon " + it->second.name);
   open_.erase(it);
 }
 
 void MemoryServices::exit_process(int code) {
+  // A replacement still being written is dropped, as by the real layers.
+  for (auto it = open_.begin(); it != open_.end();) {
+    it = it->second.replacing ? open_.erase(it) : std::next(it);
+  }
   log_.push_back("exit " + std::to_string(code));
   throw ExitCalled{code};
 }

@@ -11,11 +11,15 @@
 // Files and directories live in maps; every access is recorded in log() as
 // one line ("open_archive A.VOK", "create OUT/A.TXT", "write OUT/A.TXT 120",
 // ...). Every fault a test needs is a knob of this one layer: a failing
-// reservation, read or write, archive reads in chosen loads, a target folder
-// where nothing new can be made, answers that cannot be read. Answers to the
-// overwrite question are fed as text, and exit_process throws ExitCalled so
-// that run_extractor returns the exit code. unvok_main starts every run from
-// a fresh program-wide record.
+// reservation, read or write, archive reads in chosen loads, an archive that
+// cannot be positioned, a target folder where nothing new can be made, links
+// in the tree, answers that cannot be read, a console that cannot be written.
+// A file being replaced is written aside and takes the old file's place at
+// close ("abandon NAME" drops it and keeps the old file); no level below the
+// target passes through a link, and none is opened. Answers to the overwrite
+// question are fed as text, and exit_process throws ExitCalled so that
+// run_extractor returns the exit code. unvok_main starts every run from a
+// fresh program-wide record.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +46,7 @@ class MemoryServices final : public unvok::Services {
     std::uint16_t date = 0;  // last set_file_time
     std::uint16_t time = 0;
     bool dated = false;
+    bool operator==(const File&) const = default;
   };
 
   MemoryServices();
@@ -55,6 +60,8 @@ class MemoryServices final : public unvok::Services {
 
   void add_file(const std::string& name, std::vector<std::uint8_t> bytes);
   void add_directory(const std::string& name);
+  // A link at name (to anywhere): nothing may be made or opened through it.
+  void add_link(const std::string& name) { links_.insert(name); }
   // Output names (files and directories) must begin with this prefix; others
   // are refused and counted. Empty: everything is allowed.
   void set_target(std::string prefix) { target_ = std::move(prefix); }
@@ -76,9 +83,15 @@ class MemoryServices final : public unvok::Services {
   // of 0 does not limit that read; an empty list limits none.
   void set_load_sizes(std::vector<std::size_t> sizes) { load_sizes_ = std::move(sizes); }
   // Below this prefix no file or directory can be created, as in a folder
-  // without write permission: existing files can still be opened and
-  // replaced. Empty: everything may be created.
+  // without write permission: existing files can still be found, but not
+  // replaced, since a replacement is a new file in the folder. Empty:
+  // everything may be created.
   void make_read_only(std::string prefix) { read_only_ = std::move(prefix); }
+  // Every write to the console fails (a full standard output); the text
+  // still reaches console(), so a test sees what was tried.
+  void fail_console() { fail_console_ = true; }
+  // Every seek fails and leaves the position, as on a pipe.
+  void make_unseekable() { unseekable_ = true; }
 
   const File* file(const std::string& name) const;
   std::string file_text(const std::string& name) const;
@@ -95,19 +108,20 @@ class MemoryServices final : public unvok::Services {
   int argument_count() const override;
   const char* argument(int index) const override;
   const char* own_path() override;
-  void write_console(const char* text, std::size_t length) override;
+  bool write_console(const char* text, std::size_t length) override;
   long read_answer(char* buffer, std::size_t capacity) override;
   void* reserve(std::size_t size) override;
   void release(void* block) override;
   bool open_archive(const char* name, unvok::FileHandle& handle) override;
   long read(unvok::FileHandle handle, void* buffer, std::size_t size) override;
-  void seek(unvok::FileHandle handle, std::int32_t distance) override;
-  void make_directory(const char* name) override;
-  bool open_output(const char* name, unvok::OpenMode mode, unvok::FileHandle& handle,
-                   unvok::OpenTaken& taken) override;
+  bool seek(unvok::FileHandle handle, std::int32_t distance) override;
+  bool make_directory(const char* name, std::size_t target_length) override;
+  bool open_output(const char* name, std::size_t target_length, unvok::OpenMode mode,
+                   unvok::FileHandle& handle, unvok::OpenTaken& taken) override;
   bool write(unvok::FileHandle handle, const void* buffer, std::size_t size) override;
   void set_file_time(unvok::FileHandle handle, std::uint16_t date, std::uint16_t time) override;
   void close(unvok::FileHandle handle) override;
+  void abandon_output(unvok::FileHandle handle) override;
   [[noreturn]] void exit_process(int code) override;
 
  private:
@@ -115,10 +129,16 @@ class MemoryServices final : public unvok::Services {
     std::string name;
     std::int64_t position = 0;
     bool output = false;
+    bool replacing = false;  // writes go to replacement
+    File replacement;
   };
 
   bool allowed(const std::string& name);
   bool read_only(const std::string& name) const;
+  // Whether a link stands at the name or at a level below the target on the
+  // way to it.
+  bool through_link(const std::string& name, std::size_t target_length) const;
+  File& written(Open& open) { return open.replacing ? open.replacement : files_[open.name]; }
 
   unvok::Conventions conventions_;
   std::vector<std::string> arguments_;
@@ -126,6 +146,7 @@ class MemoryServices final : public unvok::Services {
   bool has_own_path_ = false;
   std::map<std::string, File> files_;
   std::set<std::string> directories_;
+  std::set<std::string> links_;
   std::map<int, Open> open_;
   int next_handle_ = 3;
   std::string target_;
@@ -145,6 +166,8 @@ class MemoryServices final : public unvok::Services {
   std::size_t reads_ = 0;
   std::string read_only_;
   bool fail_answers_ = false;
+  bool fail_console_ = false;
+  bool unseekable_ = false;
 };
 
 // Runs the extractor over the in-memory services and returns the exit code.

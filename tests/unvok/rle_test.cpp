@@ -70,6 +70,7 @@ TEST(RunLength, ExpandsTheCodingExamples) {
       {{0x41, 0x90, 0x00, 0x42}, {0x41, 0x90, 0x42}},
       {{0x41, 0x90, 0x03, 0x90, 0x02}, {0x41, 0x41, 0x41, 0x41}},
       {{0x41, 0x90, 0xFF}, Bytes(255, 0x41)},
+      {{0x41, 0x42, 0x43, 0x90, 0x03, 0x44}, {0x41, 0x42, 0x43, 0x43, 0x43, 0x44}},
       {{0x41, 0x90}, {0x41}},  // a marker still pending at the finish is dropped
   };
   for (const Case& c : cases) {
@@ -130,6 +131,7 @@ TEST(RunLength, HandsTheOutputOnExactlyAtTheLimitRules) {
       {"literal reaching the limit", limit, {}, {limit}},
       {"literal one short of it", limit - 1, {}, {limit - 1}},
       {"one more after the limit", limit, {'B'}, {limit, 1}},
+      {"literals past twice the limit", 2 * limit + 7, {}, {limit, limit, 7}},
       {"run whose end plus two reaches it", limit - 3, {0x90, 0x02}, {limit - 3, 1}},
       {"run one byte below", limit - 4, {0x90, 0x02}, {limit - 3}},
       {"long run at the limit", limit - 256, {0x90, 0xFF}, {limit - 256, 254}},

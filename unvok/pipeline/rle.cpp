@@ -20,8 +20,8 @@ void RunLengthExpander::expand(MidBuffer& mid, OutBuffer& out, CheckStage& next)
   const std::uint8_t* in = mid.data;
   const std::uint8_t* const end = in + mid.count;
   while (in != end) {
-    const std::uint8_t b = *in++;
     if (pending) {
+      const std::uint8_t b = *in++;
       pending = false;
       if (b == 0) {
         if (count + 2 >= limit) flush();
@@ -33,12 +33,25 @@ void RunLengthExpander::expand(MidBuffer& mid, OutBuffer& out, CheckStage& next)
         std::memset(data + count, last, n);
         count += n;
       }
-    } else if (b == run_marker) {
-      pending = true;
-    } else {
-      data[count++] = b;
-      last = b;
+      continue;
+    }
+    // The literal bytes up to the next marker, in pieces that fill out to
+    // the limit at most: the same hand-overs as one byte at a time.
+    const void* found = std::memchr(in, run_marker, static_cast<std::size_t>(end - in));
+    const std::uint8_t* const marker = found ? static_cast<const std::uint8_t*>(found) : end;
+    while (in != marker) {
+      unsigned piece = static_cast<unsigned>(marker - in);
+      const unsigned room = count < limit ? limit - count : 1;
+      if (piece > room) piece = room;
+      std::memcpy(data + count, in, piece);
+      count += piece;
+      in += piece;
+      last = in[-1];
       if (count >= limit) flush();
+    }
+    if (marker != end) {
+      pending = true;
+      ++in;
     }
   }
   out.count = static_cast<std::uint16_t>(count);

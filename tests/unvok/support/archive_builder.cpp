@@ -7,8 +7,7 @@
 
 namespace vok_test {
 
-std::uint16_t crc16(const std::uint8_t* data, std::size_t size) {
-  std::uint16_t crc = 0;
+std::uint16_t crc16(const std::uint8_t* data, std::size_t size, std::uint16_t crc) {
   for (std::size_t i = 0; i < size; ++i) {
     crc ^= data[i];
     for (int bit = 0; bit < 8; ++bit) {

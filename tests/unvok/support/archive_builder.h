@@ -36,8 +36,9 @@ namespace vok_test {
 using Bytes = std::vector<std::uint8_t>;
 
 // CRC-16 as the extractor checks it (reflected 0xA001, initial 0, no final XOR),
-// computed bit by bit, independent of the extractor's tables.
-std::uint16_t crc16(const std::uint8_t* data, std::size_t size);
+// computed bit by bit from crc (0 for a whole file), independent of the
+// extractor's tables.
+std::uint16_t crc16(const std::uint8_t* data, std::size_t size, std::uint16_t crc = 0);
 std::uint16_t crc16(const Bytes& data);
 
 // Run-length coding of methods 3, 8 and 10: 0x90 0x00 is a literal 0x90,

@@ -1,5 +1,8 @@
 #include "record.h"
 
+#include <memory>
+#include <new>
+
 #include "pipeline/decoders.h"
 
 namespace unvok {
@@ -14,6 +17,15 @@ ProgramState& state = record;
 
 DecoderRecord& decoders() { return record; }
 
-void reset_state() { record = DecoderRecord{}; }
+// Each part afresh. The LZW decoder is only constructed again: its places
+// and history need no initial contents, and clearing them would touch 160 KiB
+// at every start.
+void reset_state() {
+  static_cast<ProgramState&>(record) = ProgramState{};
+  std::destroy_at(&record.lzw);
+  ::new (&record.lzw) LzwDecoder;
+  record.method10 = Method10Decoder{};
+  record.rle = RunLengthExpander{};
+}
 
 }  // namespace unvok

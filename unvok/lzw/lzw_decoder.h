@@ -43,6 +43,11 @@ class LzwDecoder {
   // The place of a code whose string is not in the history.
   static constexpr std::uint32_t nowhere = 0xFFFFFFFF;
 
+  // Leaves the places and the history as they are: begin_entry sets every
+  // place that is read before it is written, and no history byte is output
+  // before it is written.
+  LzwDecoder() {}
+
   // Starts an entry: max_code_bits is 13 for method 9 and 0 for method 8
   // (whose first data byte gives it). The table goes into work_area, which
   // must hold table_bytes and stays in use until the entry is finished; the

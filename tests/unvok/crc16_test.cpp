@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pipeline/crc16.h"
+#include "pipeline/crc16_folding.h"
 #include "support/archive_builder.h"
 #include "support/test_data.h"
 

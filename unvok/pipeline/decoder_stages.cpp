@@ -19,8 +19,8 @@ void lzw_process() {
   decoders().lzw.decode(entry_bytes_in_load(), state.pipe.mid, next);
 }
 
-// A bad code and a bad width each have their message; a bad width alone also
-// gets the damaged-file hint and fails the run.
+// A bad code has its message. A bad width has its own, fails the run, and adds
+// the damaged-file line unless the bad-code message already stands.
 void lzw_finish() {
   SlotExpander next;
   LzwDecoder& lzw = decoders().lzw;

@@ -96,6 +96,8 @@ struct FrontEndState {
   std::uint16_t suggest_full_program;  // the exit step shows the closing hint
   std::uint16_t description_length;    // a description was just shown
   std::uint8_t console_lost;           // a message could not be written: exit 1
+  std::uint8_t listing;                // -l: list the entries, extract nothing
+  std::uint8_t testing;                // -t: decode and check every entry, write nothing
   char password[128];                  // upper-cased /g value, empty for none
   std::uint8_t self_extract;           // from the ConfigBlock: the archive is our own file
   std::uint16_t archive_offset;        // from the ConfigBlock: where that archive begins
@@ -124,6 +126,11 @@ struct FrontEndState {
   FileHandle output;       // the file being extracted
   OpenTaken output_taken;  // what the last open_output did
   bool output_open;        // output holds a file not yet closed
+
+  // listing totals
+  std::uint32_t total_files;   // file entries listed
+  std::uint64_t total_size;    // their sizes
+  std::uint64_t total_stored;  // their stored sizes
 };
 
 struct ProgramState {

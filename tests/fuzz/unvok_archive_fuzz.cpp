@@ -9,10 +9,13 @@
 //   0x80 nothing new can be created in OUT/ (a read-only folder).
 // The second byte gives up to four answers, two bits each from the lowest
 // (0 "y", 1 "n", 2 "maybe", 3 no more input), and with 0x10 the size of the
-// reads. The rest is the archive.
+// reads; its top two bits 2 and 3 choose a test (-t) or a listing (-l)
+// instead of an extraction. The rest is the archive.
 //
 // Besides the run's promises (run_promises.h), a file that was in OUT/ before
-// changes only when it was replaced, and without -o only right after a yes.
+// changes only when it was replaced, and without -o only right after a yes;
+// nothing outside OUT/ changes. A test or a listing creates, opens for output
+// and asks nothing, and changes no file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -70,6 +73,21 @@ bool replaced_only_when_allowed(const vok_test::MemoryServices& sys, bool overwr
   std::abort();
 }
 
+// A test or a listing made, opened, wrote or asked nothing, and ended 0 only
+// without a failure.
+std::string broken_by_a_look(const vok_test::MemoryServices& sys, int code) {
+  if (code != 0 && code != 1) return "exit code " + std::to_string(code);
+  for (const std::string& line : sys.log()) {
+    for (const char* verb : {"mkdir ", "open ", "replace ", "write ", "date ", "answer"}) {
+      if (line.rfind(verb, 0) == 0) return "a test or listing did: " + line;
+    }
+  }
+  if (code == 0 && sys.console().find("failed its CRC check") != std::string::npos) {
+    return "exit 0 after a failed CRC";
+  }
+  return "";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   vok_test::MemoryServices sys;
   std::vector<std::string> args = {"unvok", "A.VOK", "OUT"};
+  const bool testing = (second >> 6) == 2;
+  const bool listing = (second >> 6) == 3;
+  if (testing) args.push_back("-t");
+  if (listing) args.push_back("-l");
   if (flags & 0x01) args.push_back("-o");
   if (flags & 0x02) args.push_back("-q");
   if (flags & 0x04) args.push_back("-gKey");
@@ -99,9 +121,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 0x40) sys.fail_answers();
   if (flags & 0x80) sys.make_read_only("OUT/");
 
+  const auto files_before = sys.files();
   const int code = vok_test::run_extractor(sys);
+  if (testing || listing) {
+    const std::string broken = broken_by_a_look(sys, code);
+    if (!broken.empty()) fail(broken, sys);
+    if (sys.files() != files_before) fail("a test or listing changed a file", sys);
+    return 0;
+  }
   const std::string broken = vok_test::broken_promise(sys, code);
   if (!broken.empty()) fail(broken, sys);
+  for (const auto& [name, file] : files_before) {
+    if (name.rfind("OUT/", 0) == 0) continue;
+    const auto* now = sys.file(name);
+    if (now == nullptr || !(*now == file)) fail("a file outside the target changed: " + name, sys);
+  }
   if ((flags & 0x20) && !replaced_only_when_allowed(sys, (flags & 0x01) != 0)) {
     fail("a file replaced unasked", sys);
   }

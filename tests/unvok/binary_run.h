@@ -49,12 +49,14 @@ struct BinaryRun {
 };
 
 inline const std::string usage_lines =
-    "\r\nUsage:  unvok <archive name> [-o] [-q] [-g<password>] [<path>]\r\n"
+    "\r\nUsage:  unvok <archive name> [-o] [-q] [-l] [-t] [-g<password>] [<path>]\r\n"
     "Where:\r\n"
     "      <archive name> is the name of the compressed archive file\r\n"
     "      <path> is the location to put the extracted files\r\n"
     "      -o = Overwrite existing files when extracting\r\n"
     "      -q = Quiet, do not display messages\r\n"
+    "      -l = List the files of the archive, extract nothing\r\n"
+    "      -t = Test the files of the archive, write nothing\r\n"
     "      -g<password> = use password on Garbled archive\r\n"
     "\r\n"
     "Please refer to the VOK program and documentation for more information.\r\n"

@@ -84,7 +84,7 @@ TEST(Conventions, SplitLineUsageNamesTheSwitchesWithSlash) {
   r.go();
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(
-      r.sys.console().find("Usage:  UNVOK <archive name> [/o] [/q] [/g<password>] [<path>]\r\n"),
+      r.sys.console().find("Usage:  UNVOK <archive name> [/o] [/q] [/l] [/t] [/g<password>] [<path>]\r\n"),
       std::string::npos);
   EXPECT_NE(r.sys.console().find("      /g<password> = use password on Garbled archive\r\n"),
             std::string::npos);

@@ -21,7 +21,7 @@ EXPECTED = os.path.join(FIXTURES, "expected")
 EUROPE = "CET-1CEST,M3.5.0,M10.5.0/3"
 
 CRLF = "\r\n"
-USAGE_LINE = "Usage:  UNVOK <archive name> [/o] [/q] [/g<password>] [<path>]"
+USAGE_LINE = "Usage:  UNVOK <archive name> [/o] [/q] [/l] [/t] [/g<password>] [<path>]"
 DAMAGED = CRLF + "There is a problem with the compressed file" + CRLF
 HINT = CRLF + "You should use the full VOK program to read this file" + CRLF
 CANNOT_OPEN = CRLF + "Unable to open compressed file" + CRLF

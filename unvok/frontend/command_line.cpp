@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "messages.h"
 #include "frontend/usage.h"
+#include "messages.h"
 #include "record.h"
 
 namespace unvok {
@@ -66,6 +66,10 @@ void apply_switches(const char* letters, std::size_t length) {
       f.quiet = 1;
     } else if (c == 'o') {
       f.overwrite = 1;
+    } else if (c == 'l') {
+      f.listing = 1;
+    } else if (c == 't') {
+      f.testing = 1;
     } else if (c == 'g') {
       std::size_t n = 0;
       for (std::size_t k = i + 1; k < length && letters[k] != 0 && n < password_limit; ++k) {

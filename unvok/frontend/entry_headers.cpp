@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive_io.h"
+#include "frontend/listing.h"
 #include "messages.h"
 #include "record.h"
 
@@ -82,17 +83,25 @@ bool reload_at_header() {
 
 std::uint32_t size_field() { return get32(state.pipe.in_buf + state.pipe.in_pos + 13); }
 
-// Passes over the entry whose complete header begins (name field) at in_pos.
-void skip_entry() {
+// Passes over size data bytes that begin at in_pos: inside the buffer, or
+// with one move of the archive and one refill.
+void skip_data(std::uint32_t size) {
   PipelineState& p = state.pipe;
-  const std::uint32_t available = static_cast<std::uint32_t>(p.in_count - p.in_pos - header_rest);
-  const std::uint32_t size = size_field();
-  if (size < 65536 && size <= available) {
-    p.in_pos = static_cast<std::uint16_t>(p.in_pos + header_rest + size);
+  const std::uint32_t available = static_cast<std::uint32_t>(p.in_count - p.in_pos);
+  if (size <= available) {
+    p.in_pos = static_cast<std::uint16_t>(p.in_pos + size);
     return;
   }
   pass_over(size - available);
   refill_input();
+}
+
+// Passes over the entry whose complete header begins (name field) at in_pos.
+void skip_entry() {
+  PipelineState& p = state.pipe;
+  const std::uint32_t size = size_field();
+  p.in_pos = static_cast<std::uint16_t>(p.in_pos + header_rest);
+  skip_data(size);
 }
 
 // Walks the records of an information entry (data at in_pos + 27) for the
@@ -119,8 +128,12 @@ bool show_description(std::uint8_t method) {
       std::memcpy(text, p.in_buf + at + 3, copied);
       text[copied - 1] = 0;
       state.front.description_length = static_cast<std::uint16_t>(n);
-      show(method == 20 ? "\r\nExtracting " : "\r\n   Extracting ");
-      show(text);
+      if (state.front.listing || state.front.testing) {
+        list_note(method, text);
+      } else {
+        show(method == 20 ? "\r\nExtracting " : "\r\n   Extracting ");
+        show(text);
+      }
       return true;
     }
     at += record;
@@ -139,6 +152,8 @@ bool next_header_byte(std::uint8_t& byte) {
 }
 
 }  // namespace
+
+void skip_entry_data() { skip_data(state.front.header.compressed_size); }
 
 int read_entry_header() {
   PipelineState& p = state.pipe;

@@ -1,6 +1,6 @@
 // The entry headers of the archive, read through the input buffer, and
 // passing over the entries that are not extracted (showing the description
-// of an information entry).
+// of an information entry, or its note in a listing or a test).
 #pragma once
 
 namespace unvok {
@@ -10,5 +10,8 @@ namespace unvok {
 // (damaged header, message shown; or the archive ended where a header should
 // begin, no message).
 int read_entry_header();
+
+// Passes over the data of the entry whose header was just read.
+void skip_entry_data();
 
 }  // namespace unvok

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frontend/code_page.h"
 #include "messages.h"
 #include "record.h"
 
@@ -45,10 +46,10 @@ bool open_output(OpenMode mode) {
   return state.sys->open_output(output_name(), target_length(), mode, f.output, f.output_taken);
 }
 
-int begin_directory(char* name) {
+// Pushes the level of the directory whose name is composed at name.
+int enter_directory(char* name) {
   FrontEndState& f = state.front;
   f.description_length = 0;
-  if (!state.sys->make_directory(output_name(), target_length())) return cannot_create(nullptr);
   char* end = name + std::strlen(name);
   end[0] = state.sys->conventions().separator;
   end[1] = 0;
@@ -56,6 +57,11 @@ int begin_directory(char* name) {
   f.levels[f.level].append_at = static_cast<std::uint16_t>(end + 1 - f.pool);
   f.levels[f.level].above = static_cast<std::int16_t>(f.level - 1);
   return 30;
+}
+
+int begin_directory(char* name) {
+  if (!state.sys->make_directory(output_name(), target_length())) return cannot_create(nullptr);
+  return enter_directory(name);
 }
 
 int open_file(int method) {
@@ -81,6 +87,8 @@ int open_file(int method) {
 
 const char* output_name() { return state.front.target_path; }
 
+const char* entry_name() { return state.front.pool + state.front.levels[0].append_at; }
+
 int prepare_output(int method) {
   FrontEndState& f = state.front;
   if (method == 31) {
@@ -90,17 +98,22 @@ int prepare_output(int method) {
   }
   const std::uint8_t* stored = f.header.name;
   if (!is_plain_name(stored)) return damaged();
+  char name[name_field_size * utf8_per_character + 1];
+  const std::size_t length = code_page_to_utf8(stored, name);
 
-  // The name field and, for a directory, its separator and NUL must fit in
-  // the room behind the target path.
+  // The name and, for a directory, its separator and NUL must fit in the
+  // room behind the target path (the room for a whole name field at least).
   char* at = f.pool + f.levels[f.level].append_at;
-  if (at + name_field_size + 1 > f.pool + f.target_end || f.level + 1 >= max_dir_levels) {
+  const std::size_t room = length + 2 > name_field_size + 1 ? length + 2 : name_field_size + 1;
+  if (at + room > f.pool + f.target_end || f.level + 1 >= max_dir_levels) {
     *at = 0;
-    return cannot_create(reinterpret_cast<const char*>(stored));
+    return cannot_create(name);
   }
-  std::memcpy(at, stored, name_field_size);
-  if (method == 30) return begin_directory(at);
-  return open_file(method);
+  std::memcpy(at, name, length + 1);
+  // A listing or a test composes the names and makes nothing.
+  const bool making = !f.listing && !f.testing;
+  if (method == 30) return making ? begin_directory(at) : enter_directory(at);
+  return making ? open_file(method) : method;
 }
 
 void set_output_date() {

@@ -13,6 +13,9 @@ int prepare_output(int method);
 // The full output name: target path, open directories and stored name.
 const char* output_name();
 
+// The name below the target: open directories and the stored name.
+const char* entry_name();
+
 void set_output_date();
 
 // Closes the output file after its entry's data: a replacement takes the old

@@ -4,6 +4,7 @@
 #include "frontend/command_line.h"
 #include "frontend/config.h"
 #include "frontend/entry_headers.h"
+#include "frontend/listing.h"
 #include "frontend/output.h"
 #include "frontend/usage.h"
 #include "messages.h"
@@ -40,18 +41,12 @@ void start_run() {
   if (f.self_extract) state.sys->seek(f.archive, f.archive_offset);
 }
 
-// Runs the entry's data through the stage chains of its method.
-void extract_entry(const StageDescriptor& descriptor, int method) {
+// Runs the entry's data through the stage chains of the descriptor.
+void decode_entry(const StageDescriptor& descriptor, int method) {
   PipelineState& p = state.pipe;
   p.current = descriptor;
   p.max_code_bits = method == 9 ? 13 : 0;
   p.compressed_left = state.front.header.compressed_size;
-  if (state.front.description_length == 0) {
-    show("\r\n      Extracting file: ");
-    show(output_name());
-  }
-  state.front.description_length = 0;
-
   call(init_input);
   do {
     call(process_input);
@@ -59,10 +54,67 @@ void extract_entry(const StageDescriptor& descriptor, int method) {
   call(finish_input);
 }
 
+const char crc_failure_text[] = "\r\n     Error - This file failed CRC check.\r\n";
+
+// Extracts the file; false when its CRC failed (the run ends there).
+bool extract_entry(const StageDescriptor& descriptor, int method) {
+  FrontEndState& f = state.front;
+  if (f.description_length == 0) {
+    show("\r\n      Extracting file: ");
+    show(output_name());
+  }
+  f.description_length = 0;
+  decode_entry(descriptor, method);
+  set_output_date();
+  // Data cut short by the end of the archive does not replace a file.
+  if (state.pipe.compressed_left > 0) {
+    abandon_output();
+  } else {
+    close_output();
+  }
+  if (state.pipe.crc == f.header.crc) return true;
+  f.exit_code = 1;
+  show(crc_failure_text);
+  return false;
+}
+
+// The output stage of a test: the check stage has counted the bytes, which
+// are then dropped.
+void discard_output() { state.pipe.out.count = 0; }
+
+// Decodes the file and checks its CRC, writing nothing: one line with "ok"
+// or the failure; under quiet only a failure is shown.
+void test_entry(const StageDescriptor& descriptor, int method) {
+  FrontEndState& f = state.front;
+  StageDescriptor dropping = descriptor;
+  dropping.slot[process_output] = discard_output;
+  dropping.slot[finish_output] = discard_output;
+  const char* const testing_text = "\r\n      Testing file: ";
+  if (!f.quiet) {
+    show(testing_text);
+    show(entry_name());
+  }
+  f.description_length = 0;
+  decode_entry(dropping, method);
+  if (state.pipe.crc == f.header.crc) {
+    if (!f.quiet) show("  ok");
+    return;
+  }
+  const bool shown = !f.quiet;
+  f.exit_code = 1;
+  if (!shown) {
+    show(testing_text);
+    show(entry_name());
+  }
+  show("  failed its CRC check");
+}
+
 // Walks the entries until the end marker, a failure, or a file that is not
-// to be replaced.
+// to be replaced. A listing passes over every entry's data; a test goes on
+// after a file that fails its CRC.
 void entry_loop() {
   FrontEndState& f = state.front;
+  if (f.listing) list_heading();
   for (;;) {
     int method = read_entry_header();
     if (method > 0) method = prepare_output(method);
@@ -70,7 +122,16 @@ void entry_loop() {
       mark_damaged_data();
       return;
     }
-    if (method == 0) return;
+    if (method == 0) {
+      if (f.listing) list_total();
+      if (f.testing && !f.listing && !f.quiet) show("\r\n");
+      return;
+    }
+    if (f.listing) {
+      if (method != 31) list_entry(method);
+      if (method < method_table_size) skip_entry_data();
+      continue;
+    }
     if (method >= method_table_size) continue;
 
     const StageDescriptor* descriptor = method_descriptor(method);
@@ -79,17 +140,9 @@ void entry_loop() {
       mark_damaged_data();
       return;
     }
-    extract_entry(*descriptor, method);
-    set_output_date();
-    // Data cut short by the end of the archive does not replace a file.
-    if (state.pipe.compressed_left > 0) {
-      abandon_output();
-    } else {
-      close_output();
-    }
-    if (state.pipe.crc != f.header.crc) {
-      f.exit_code = 1;
-      show("\r\n     Error - This file failed CRC check.\r\n");
+    if (f.testing) {
+      test_entry(*descriptor, method);
+    } else if (!extract_entry(*descriptor, method)) {
       return;
     }
   }

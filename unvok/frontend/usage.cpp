@@ -10,12 +10,14 @@ namespace {
 // '@' stands for the program name, '%' for the switch character of this system.
 const char usage_text[] =
     "\r\n"
-    "Usage:  @ <archive name> [%o] [%q] [%g<password>] [<path>]\r\n"
+    "Usage:  @ <archive name> [%o] [%q] [%l] [%t] [%g<password>] [<path>]\r\n"
     "Where:\r\n"
     "      <archive name> is the name of the compressed archive file\r\n"
     "      <path> is the location to put the extracted files\r\n"
     "      %o = Overwrite existing files when extracting\r\n"
     "      %q = Quiet, do not display messages\r\n"
+    "      %l = List the files of the archive, extract nothing\r\n"
+    "      %t = Test the files of the archive, write nothing\r\n"
     "      %g<password> = use password on Garbled archive\r\n"
     "\r\n"
     "Please refer to the VOK program and documentation for more information.\r\n"

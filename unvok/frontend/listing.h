@@ -1,0 +1,23 @@
+// The listing (-l) of an archive: one line per file and directory entry with
+// its sizes, saving, method, stored date and time and CRC, the notes of the
+// information entries, and a total line at the end marker. All lines go
+// through show, so quiet mode hides them.
+#pragma once
+
+#include <cstdint>
+
+namespace unvok {
+
+void list_heading();
+
+// The line of the entry whose header was just read and whose name is
+// composed (a directory entry, method 30, is shown as its path).
+void list_entry(int method);
+
+// The description of an information entry (method 20 for the archive, 21 for
+// the file that follows).
+void list_note(int method, const char* text);
+
+void list_total();
+
+}  // namespace unvok

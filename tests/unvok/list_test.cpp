@@ -11,8 +11,6 @@
 
 #include "binary_run.h"
 #include "in_process.h"
-#include "support/lzw_encoder.h"
-#include "support/m10_encoder.h"
 
 namespace vok_test {
 namespace {
@@ -47,21 +45,11 @@ void expect_untouched(const MemoryServices& sys) {
 // with a file and a note, a note for the archive.
 Bytes every_method(const std::string& password = "") {
   const Bytes text = to_bytes("a line of text, a line of text, a line of text\r\n");
-  const Bytes lzw8 = [&] {
-    const Bytes codes = lzw_encode(rle_encode(text), {12});
-    Bytes d(1, 12);
-    d.insert(d.end(), codes.begin(), codes.end());
-    return d;
-  }();
-  const auto size = static_cast<std::uint32_t>(text.size());
   ArchiveBuilder b;
   b.info(20, "the archive's note").garble(password);
   b.stored("STORED.TXT", text, dos_date(1994, 5, 3), dos_time(14, 22, 10));
-  b.packed("PACKED.TXT", text);
-  b.file("LZW.TXT", 8, lzw8, crc16(text), default_date, default_time, size);
-  b.file("LZW13.TXT", 9, lzw_encode(text), crc16(text), default_date, default_time, size);
-  b.file("WINDOW.TXT", 10, m10test::encode_method10(rle_encode(text)), crc16(text), default_date,
-         default_time, size);
+  b.packed("PACKED.TXT", text).method8("LZW.TXT", text).method9("LZW13.TXT", text);
+  b.method10("WINDOW.TXT", text);
   b.directory("SUB").info(21, "inside").stored("IN.TXT", text).end_directory();
   return b.end().bytes();
 }

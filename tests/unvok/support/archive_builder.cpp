@@ -145,15 +145,18 @@ Bytes method10_payload(const Bytes& original) {
 
 ArchiveBuilder& ArchiveBuilder::method8(std::string_view name, const Bytes& original,
                                         unsigned width) {
-  return file(name, 8, method8_payload(original, width), crc16(original));
+  return file(name, 8, method8_payload(original, width), crc16(original), default_date,
+              default_time, static_cast<std::uint32_t>(original.size()));
 }
 
 ArchiveBuilder& ArchiveBuilder::method9(std::string_view name, const Bytes& original) {
-  return file(name, 9, method9_payload(original), crc16(original));
+  return file(name, 9, method9_payload(original), crc16(original), default_date, default_time,
+              static_cast<std::uint32_t>(original.size()));
 }
 
 ArchiveBuilder& ArchiveBuilder::method10(std::string_view name, const Bytes& original) {
-  return file(name, 10, method10_payload(original), crc16(original));
+  return file(name, 10, method10_payload(original), crc16(original), default_date, default_time,
+              static_cast<std::uint32_t>(original.size()));
 }
 
 ArchiveBuilder& ArchiveBuilder::directory(std::string_view name) {

@@ -92,7 +92,8 @@ class ArchiveBuilder {
   ArchiveBuilder& packed(std::string_view name, const Bytes& original,
                          std::uint16_t date = default_date, std::uint16_t time = default_time);
 
-  // Methods 8 (at the given width), 9 and 10 from the original bytes.
+  // Methods 8 (at the given width), 9 and 10 from the original bytes, with
+  // their size in the header.
   ArchiveBuilder& method8(std::string_view name, const Bytes& original, unsigned width = 12);
   ArchiveBuilder& method9(std::string_view name, const Bytes& original);
   ArchiveBuilder& method10(std::string_view name, const Bytes& original);

@@ -1,0 +1,31 @@
+#include "platform/machine_binding.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+namespace binding_detail {
+
+const MachineBinding* current = nullptr;
+
+void none_bound() {
+  std::fputs("trisnap: no machine is bound to the program\n", stderr);
+  std::abort();
+}
+
+}  // namespace binding_detail
+
+using binding_detail::current;
+
+MachineBinding::MachineBinding(emulator::Machine& machine)
+    : MachineBinding(machine, machine.bus(), machine.clock()) {}
+
+MachineBinding::MachineBinding(emulator::Machine& machine, PortBackend& ports,
+                               const TimeSource& time)
+    : machine_(machine), ports_(ports), time_(time), previous_(current) {
+  current = this;
+}
+
+MachineBinding::~MachineBinding() { current = previous_; }
+
+}  // namespace platform

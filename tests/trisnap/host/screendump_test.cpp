@@ -7,13 +7,16 @@
 #include <iterator>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/video_bios.h"
+#include "host/display.h"
+#include "emulator/video_bios.h"
+#include "support/video_rig.h"
 
-namespace platform {
+namespace host {
 namespace {
 
 namespace fs = std::filesystem;
+using emulator::VgaAdapter;
+using emulator::VideoBios;
 
 class ScreenDumpTest : public ::testing::Test {
  protected:
@@ -57,19 +60,20 @@ Ppm parse_ppm(const std::string& file) {
 }
 
 TEST_F(ScreenDumpTest, EachGraphicsScreenLeftIsWrittenInTurn) {
-  VgaAdapter vga;
-  VideoBios bios(vga);
+  testing_support::VideoRig rig;
+  VgaAdapter& vga = rig.vga;
+  VideoBios& bios = rig.bios;
   Display display(vga, std::make_unique<NullPresenter>(), ScreenDump(dir.string()));
 
-  bios.set_mode(VideoBios::kMode256);   // from text: nothing to dump
+  bios.set_mode(bios::MODE_VGA256);   // from text: nothing to dump
   bios.set_color_register(7, 63, 1, 33);
   vga.memory()[199 * 320 + 319] = 7;
-  bios.set_mode(VideoBios::kMode640x480);   // leaves 320x200: screen-001
+  bios.set_mode(bios::MODE_640X480);   // leaves 320x200: screen-001
   bios.set_color_register(3, 16, 32, 48);
   vga.set_palette_entry(9, 3);
   vga.set_pixel16(1, 0, 9);
-  bios.set_mode(VideoBios::kModeText);      // leaves 640x480: screen-002
-  bios.set_mode(VideoBios::kMode640x200);
+  bios.set_mode(bios::MODE_TEXT);      // leaves 640x480: screen-002
+  bios.set_mode(bios::MODE_640X200);
   display.finish();                         // the program ends in graphics: screen-003
   display.finish();
 
@@ -120,4 +124,4 @@ TEST_F(ScreenDumpTest, AnUnwritableDirectoryIsReportedAndTheRunGoesOn) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host

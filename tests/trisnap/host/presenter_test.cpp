@@ -8,12 +8,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/display.h"
-#include "platform/presenter.h"
-#include "platform/presenter_term.h"
+#include "host/display.h"
+#include "host/presenter.h"
+#include "host/presenter_term.h"
 
-namespace platform {
+namespace host {
 namespace {
+
+using emulator::VgaAdapter;
+using emulator::VideoMode;
 
 TEST(PresenterChoice, SettingAndSurroundings) {
   struct Case {
@@ -196,4 +199,4 @@ TEST(DisplayPacing, RedrawsAtMostEveryFrameInterval) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host

@@ -8,9 +8,9 @@
 
 #include <SDL.h>
 
-#include "platform/presenter_sdl.h"
+#include "host/presenter_sdl.h"
 
-namespace platform {
+namespace host {
 namespace {
 
 TEST(WindowPresenter, KeyPressesAndClosingTheWindowAreKeys) {
@@ -49,6 +49,6 @@ TEST(WindowPresenter, KeyPressesAndClosingTheWindowAreKeys) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host
 
 #endif

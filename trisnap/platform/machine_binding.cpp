@@ -22,7 +22,12 @@ MachineBinding::MachineBinding(emulator::Machine& machine)
 
 MachineBinding::MachineBinding(emulator::Machine& machine, PortBackend& ports,
                                const TimeSource& time)
-    : machine_(machine), ports_(ports), time_(time), previous_(current) {
+    : machine_(machine),
+      ports_(ports),
+      time_(time),
+      machine_bus_(&ports == &machine.bus() ? &machine.bus() : nullptr),
+      machine_clock_(&time == &machine.clock() ? &machine.clock() : nullptr),
+      previous_(current) {
   current = this;
 }
 

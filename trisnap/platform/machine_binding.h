@@ -30,10 +30,18 @@ class MachineBinding {
   PortBackend& ports() const { return ports_; }
   const TimeSource& time() const { return time_; }
 
+  // The machine's own bus and clock when they are the ports and the time of
+  // this binding, else null: the program's port calls and waits then reach
+  // them by direct calls, which keeps a capture's millions of accesses cheap.
+  emulator::Bus* machine_bus() const { return machine_bus_; }
+  const emulator::Clock* machine_clock() const { return machine_clock_; }
+
  private:
   emulator::Machine& machine_;
   PortBackend& ports_;
   const TimeSource& time_;
+  emulator::Bus* machine_bus_;
+  const emulator::Clock* machine_clock_;
   const MachineBinding* previous_;
 };
 

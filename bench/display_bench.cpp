@@ -35,7 +35,7 @@ bool measure(const char* name, int repeats, long pixels, Body body) {
   for (int i = 0; i < repeats; ++i) body(i);
   const double ms = ms_since(start) / repeats;
   const std::uint64_t allocs = bench::allocations - before;
-  std::printf("%-34s %10.3f %12.1f %8llu\n", name, ms, pixels > 0 ? pixels / ms / 1000.0 : 0.0,
+  std::printf("%-34s %10.3f %12.1f %8llu\n", name, ms, pixels > 0 ? static_cast<double>(pixels) / ms / 1000.0 : 0.0,
               static_cast<unsigned long long>(allocs));
   return allocs == 0;
 }

@@ -23,15 +23,15 @@ std::int16_t READRAWIMAGEFILETOBUF(const char* FILENAME, std::uint16_t RAWWIDTH,
     return NOTENOUGHMEMORY;
   }
 
-  std::FILE* FILE = std::fopen(FILENAME, "rb");
-  if (FILE == nullptr) {
+  std::FILE* RAWFILE = std::fopen(FILENAME, "rb");
+  if (RAWFILE == nullptr) {
     std::printf("Cannot open image data file: %s\n", FILENAME);
     console::release(BUFFER);
     return PCX_NOTFOUND;
   }
   // Bytes beyond the raster are left unread; a shorter file is corrupt.
-  const bool COMPLETE = std::fread(BUFFER, 1, RASTERSIZE, FILE) == RASTERSIZE;
-  std::fclose(FILE);
+  const bool COMPLETE = std::fread(BUFFER, 1, RASTERSIZE, RAWFILE) == RASTERSIZE;
+  std::fclose(RAWFILE);
   if (!COMPLETE) {
     console::release(BUFFER);
     return PCX_CORRUPT;
@@ -43,8 +43,8 @@ std::int16_t READRAWIMAGEFILETOBUF(const char* FILENAME, std::uint16_t RAWWIDTH,
 std::int16_t WRITERAWIMAGEFILEFROMBUF(const char* FILENAME, std::uint16_t RAWWIDTH,
                                       std::uint16_t RAWHEIGHT, std::uint16_t TRANSPOSE,
                                       std::uint8_t* IMAGEBUFFER) {
-  std::FILE* FILE = std::fopen(FILENAME, "wb");
-  if (FILE == nullptr) {
+  std::FILE* RAWFILE = std::fopen(FILENAME, "wb");
+  if (RAWFILE == nullptr) {
     std::printf("Cannot open image data output file: %s\n", FILENAME);
     return PCX_CREATE;
   }
@@ -52,13 +52,13 @@ std::int16_t WRITERAWIMAGEFILEFROMBUF(const char* FILENAME, std::uint16_t RAWWID
   const std::uint32_t RASTERSIZE = std::uint32_t{RAWWIDTH} * RAWHEIGHT;
   bool WRITTEN = true;
   if (TRANSPOSE == 0) {
-    WRITTEN = std::fwrite(IMAGEBUFFER, 1, RASTERSIZE, FILE) == RASTERSIZE;
+    WRITTEN = std::fwrite(IMAGEBUFFER, 1, RASTERSIZE, RAWFILE) == RASTERSIZE;
   } else {
     // Row by row from a buffer of RAWWIDTH columns of RAWHEIGHT bytes.
     for (std::uint32_t ROW = 0; ROW < RAWHEIGHT && WRITTEN; ++ROW) {
       for (std::uint32_t COL = 0; COL < RAWWIDTH; ++COL) {
         const std::uint8_t BYTE = IMAGEBUFFER[COL * RAWHEIGHT + ROW];
-        if (std::putc(BYTE, FILE) != BYTE) {
+        if (std::putc(BYTE, RAWFILE) != BYTE) {
           WRITTEN = false;
           break;
         }
@@ -67,7 +67,7 @@ std::int16_t WRITERAWIMAGEFILEFROMBUF(const char* FILENAME, std::uint16_t RAWWID
   }
   // The last buffered bytes reach the file only on closing, so a failed
   // close is a failed write too.
-  if (std::fclose(FILE) != 0) WRITTEN = false;
+  if (std::fclose(RAWFILE) != 0) WRITTEN = false;
   if (!WRITTEN) return PCX_CREATE;
 
   console::release(IMAGEBUFFER);

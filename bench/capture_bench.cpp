@@ -9,11 +9,11 @@
 
 #include "alloc_count.h"
 #include "digitize.h"
-#include "platform/camera.h"
-#include "platform/clock.h"
-#include "platform/machine.h"
+#include "emulator/camera.h"
+#include "bench_machine.h"
+#include "emulator/machine.h"
 #include "platform/ports.h"
-#include "platform/scene.h"
+#include "emulator/scene.h"
 
 namespace {
 
@@ -36,10 +36,8 @@ int main() {
       {"640x200", HIRES, NONINTERLACED, 0, 0, 200, 640, 2},
       {"640x480 interlaced", HIRES, INTERLACED, 0, 0, 480, 640, 1},
   };
-  platform::Clock clock;
-  clock.set_realtime(false);
-  platform::Machine machine(clock, platform::Scene::test_scene(), true);
-  platform::BusBinding binding(machine.bus());
+  bench::BenchMachine bench_machine;
+  emulator::Clock& clock = bench_machine.machine().clock();
   std::vector<std::uint8_t> buffer(640 * 480);
 
   std::printf("%-20s %8s %12s %12s %10s %8s\n", "capture", "fields", "wall ms", "hardware ms",
@@ -49,7 +47,7 @@ int main() {
   for (const Stage& s : stages) {
     IMAGEREQ req{};
     req.COMPUTERTYPE = COMPUTER(5);
-    req.PRTBASE = platform::Machine::printer_base;
+    req.PRTBASE = emulator::Machine::printer_base;
     req.HMODE = s.hmode;
     req.VMODE = s.vmode;
     req.NUMBEROFPASSES = 1;
@@ -74,7 +72,7 @@ int main() {
         return 1;
       }
       wall_ms += std::chrono::duration<double, std::milli>(end - start).count();
-      const std::uint64_t field = platform::CameraSignal::field_ns;
+      const std::uint64_t field = emulator::CameraSignal::field_ns;
       fields = (clock.now_ns() - virtual_start + field - 1) / field;
     }
     wall_ms /= s.repeats;

@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include "alloc_count.h"
-#include "platform/frame.h"
+#include "host/frame.h"
 #include "platform/graphics.h"
-#include "platform/presenter_term.h"
-#include "platform/video_machine.h"
+#include "host/presenter_term.h"
+#include "bench_machine.h"
 #include "vga.h"
 #include "vgagraph.h"
 
@@ -35,7 +35,7 @@ bool measure(const char* name, int repeats, long pixels, Body body) {
   for (int i = 0; i < repeats; ++i) body(i);
   const double ms = ms_since(start) / repeats;
   const std::uint64_t allocs = bench::allocations - before;
-  std::printf("%-34s %10.3f %12.1f %8llu\n", name, ms, pixels > 0 ? pixels / ms / 1000.0 : 0.0,
+  std::printf("%-34s %10.3f %12.1f %8llu\n", name, ms, pixels > 0 ? static_cast<double>(pixels) / ms / 1000.0 : 0.0,
               static_cast<unsigned long long>(allocs));
   return allocs == 0;
 }
@@ -43,7 +43,8 @@ bool measure(const char* name, int repeats, long pixels, Body body) {
 }  // namespace
 
 int main() {
-  setenv("TRISNAP_DISPLAY", "none", 1);
+  bench::BenchMachine bench_machine;
+  const emulator::VgaAdapter& vga = bench_machine.machine().vga();
   INITGRAPHICS();
   std::printf("%-34s %10s %12s %8s\n", "operation", "ms", "Mpixel/s", "allocs");
   bool clean = true;
@@ -71,23 +72,23 @@ int main() {
       for (int x = 0; x < 640; ++x) sink += getpixel(x, y);
   });
 
-  platform::Frame frame;
-  platform::machine_vga().render(frame);   // sizes the frame once
+  host::Frame frame;
+  host::render(vga, frame);   // sizes the frame once
   clean &= measure("render 640x480 frame", 50, 307200,
-                   [&frame](int) { platform::machine_vga().render(frame); });
+                   [&frame, &vga](int) { host::render(vga, frame); });
 
   const int null_fd = open("/dev/null", O_WRONLY);
-  platform::TermPresenter term(null_fd, platform::CellGrid{160, 50});
-  measure("term frame, every pixel changed", 30, 307200, [&frame](int i) {
+  host::TermPresenter term(null_fd, host::CellGrid{160, 50});
+  measure("term frame, every pixel changed", 30, 307200, [&frame, &vga](int i) {
     for (int x = 0; x < 640; ++x)
       for (int y = 0; y < 480; ++y) putpixel(x, y, (x + y + i) & 15);
-    platform::machine_vga().render(frame);
+    host::render(vga, frame);
   });
   // The drawing above is timed alone so that it can be taken off the next.
-  measure("term frame draw+render+present", 30, 307200, [&frame, &term](int i) {
+  measure("term frame draw+render+present", 30, 307200, [&frame, &term, &vga](int i) {
     for (int x = 0; x < 640; ++x)
       for (int y = 0; y < 480; ++y) putpixel(x, y, (x + y + i) & 15);
-    platform::machine_vga().render(frame);
+    host::render(vga, frame);
     term.show(frame);
   });
   measure("term frame unchanged", 30, 307200, [&frame, &term](int) { term.show(frame); });

@@ -20,7 +20,8 @@
 #include <unistd.h>
 
 #include "alloc_count.h"
-#include "pcx.h"
+#include "bench_machine.h"
+#include "pcx/pcx.h"
 #include "platform/console.h"
 
 namespace {
@@ -71,7 +72,7 @@ void time_reads(const char* what, const std::vector<std::uint8_t>& bytes, int ro
   if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::exit(2);
   std::fclose(f);
 
-  // The first read also starts the machine's memory services.
+  // The first read warms the file cache.
   std::uint8_t* warm = nullptr;
   if (READPCXFILETOBUF(path.c_str(), &warm) != 0) std::exit(2);
   console::release(warm);
@@ -94,6 +95,7 @@ void time_reads(const char* what, const std::vector<std::uint8_t>& bytes, int ro
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::BenchMachine machine;
   time_reads("READPCXFILETOBUF 640 x 480", make_file(true, 480), 400);
   time_reads("READPCXFILETOBUF 320 x 200", make_file(false, 200), 1000);
   for (int i = 1; i < argc; ++i) {

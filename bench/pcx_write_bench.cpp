@@ -14,7 +14,8 @@
 #include <unistd.h>
 
 #include "alloc_count.h"
-#include "pcx.h"
+#include "bench_machine.h"
+#include "pcx/pcx.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "vga.h"
@@ -33,7 +34,7 @@ long file_size(const std::string& path) {
 
 template <typename Write>
 void time_writes(const char* what, const std::string& path, int rounds, Write write) {
-  write();   // warm up: the machine's services start on first use
+  write();   // warm up: the file exists and is cached
   const std::uint64_t before = bench::allocations;
   const auto start = bench_clock::now();
   for (int i = 0; i < rounds; ++i) write();
@@ -49,6 +50,7 @@ void time_writes(const char* what, const std::string& path, int rounds, Write wr
 
 int main() {
   const std::string path = "/tmp/pcx_write_bench-" + std::to_string(getpid()) + ".pcx";
+  bench::BenchMachine machine;
   INITGRAPHICS();
 
   setgraphmode(2);

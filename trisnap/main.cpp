@@ -16,10 +16,13 @@
 #include <cstring>
 
 #include "digitize.h"
+#include "emulator/machine_config.h"
+#include "host/station.h"
+#include "pcx/pcx.h"
 #include "picture_display.h"
-#include "pcx.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "status.h"
 #include "trisnap_state.h"
 #include "vga.h"
 
@@ -27,15 +30,16 @@ namespace {
 
 // The pixel buffer holds the largest capture: 640 columns of 480 rows.
 constexpr std::uint32_t RASTERSIZE = 307200;
-constexpr int NOTENOUGHMEMORY = -11;
 
 // The printer port the digitizer sits on.
 constexpr std::uint16_t DIGITIZERPORT = 0x3BC;
 constexpr std::uint16_t THISCOMPUTER = 5;
 
-// Graphics-library modes of the 16-colour pictures.
+// Graphics-library modes of the 16-colour pictures, and the mark of a
+// picture shown on the 256-colour screen already there.
 constexpr int MODE640X200 = 0;
 constexpr int MODE640X480 = 2;
+constexpr int SAMESCREEN = -1;
 
 // Base names keep at most this many characters before the resolution tag.
 constexpr std::size_t BASENAMELENGTH = 6;
@@ -44,9 +48,14 @@ constexpr std::size_t NAMESIZE = 13;
 
 enum STAGE { FOCUS, LOW, MID, HIGH };
 
-// What each stage writes into REQ. The port, computer type, passes, flags
-// and buffer are written at the focus stage only; the window's first line
-// and pixel are written at the focus and low stages only and stay 0 after.
+// What each stage writes into REQ, and how its picture is shown and saved.
+// The port, computer type, passes, flags and buffer are written at the focus
+// stage only; the window's first line and pixel are written at the focus and
+// low stages only and stay 0 after. A picture on the 256-colour screen is
+// drawn by DISPLAYPICTDATA1, one in a 16-colour mode (set after the capture,
+// with the 16-level gray palette) by DISPLAYPICTDATA2. The PCX geometry is
+// bits per pixel, planes and bytes per line of one plane; the file's width
+// and height are the picture's.
 struct STAGEREQUEST {
   HORIZMODE HMODE;
   VERTMODE VMODE;
@@ -55,14 +64,29 @@ struct STAGEREQUEST {
   std::uint16_t FIRSTPIXEL;
   std::uint16_t LASTLINE;
   std::uint16_t LASTPIXEL;
+  int GRAPHMODE;                 // SAMESCREEN or a 16-colour graphics mode
+  std::uint16_t BITSPERPIXEL;
+  std::uint16_t PLANES;
+  std::uint16_t BYTESPERLINE;
 };
 
 constexpr STAGEREQUEST REQUESTTABLE[] = {
-    /* FOCUS */ {LORES, NONINTERLACED, true, 50, 110, 150, 210},
-    /* LOW   */ {LORES, NONINTERLACED, true, 0, 0, 200, 320},
-    /* MID   */ {HIRES, NONINTERLACED, false, 0, 0, 200, 640},
-    /* HIGH  */ {HIRES, INTERLACED, false, 0, 0, 480, 640},
+    /* FOCUS */ {LORES, NONINTERLACED, true, 50, 110, 150, 210, SAMESCREEN, 0, 0, 0},
+    /* LOW   */ {LORES, NONINTERLACED, true, 0, 0, 200, 320, SAMESCREEN, 8, 1, 320},
+    /* MID   */ {HIRES, NONINTERLACED, false, 0, 0, 200, 640, MODE640X200, 1, 4, 80},
+    /* HIGH  */ {HIRES, INTERLACED, false, 0, 0, 480, 640, MODE640X480, 1, 4, 80},
 };
+
+// Set once a capture of this run found the digitizer not answering.
+std::uint16_t NORESPONSEREPORTED = 0;
+
+// The result of a capture: the first one that gave up says so on standard
+// error; the picture (what was captured before) is shown all the same.
+void CHECKCAPTURE(std::uint16_t RESULT) {
+  if (RESULT != NORESPONSE || NORESPONSEREPORTED != 0) return;
+  NORESPONSEREPORTED = 1;
+  std::fputs("digitizer not responding\n", stderr);
+}
 
 void FILLREQ(STAGE WHICH) {
   const STAGEREQUEST& ROW = REQUESTTABLE[WHICH];
@@ -81,6 +105,30 @@ void FILLREQ(STAGE WHICH) {
   }
   REQ.LASTLINE = ROW.LASTLINE;
   REQ.LASTPIXEL = ROW.LASTPIXEL;
+}
+
+// One full capture: the stage's request, the picture shown as the table
+// says while the previous one stays on the screen until the capture is done,
+// and, when PCXNAME is given, saved from the screen.
+void CAPTURESTAGE(STAGE WHICH, const char* PCXNAME) {
+  const STAGEREQUEST& ROW = REQUESTTABLE[WHICH];
+  FILLREQ(WHICH);
+  INITIALIZEDIGITIZER(&REQ);
+  CHECKCAPTURE(GETPICTURE());
+  if (ROW.GRAPHMODE == SAMESCREEN) {
+    COLCENTEROFFSET = 0;
+    ROWCENTEROFFSET = 0;
+    DISPLAYPICTDATA1(PICTUREDATA);
+  } else {
+    setgraphmode(ROW.GRAPHMODE);
+    LOADGRAY16PALETTE();
+    DISPLAYPICTDATA2(PICTUREDATA);
+  }
+  if (PCXNAME != nullptr) {
+    WRITEPCXFILE(PCXNAME, ROW.BITSPERPIXEL, static_cast<std::uint16_t>(REQ.LASTPIXEL - REQ.FIRSTPIXEL),
+                 static_cast<std::uint16_t>(REQ.LASTLINE - REQ.FIRSTLINE), ROW.PLANES,
+                 ROW.BYTESPERLINE);
+  }
 }
 
 [[noreturn]] void SHOWHELP() {
@@ -172,34 +220,15 @@ void MAIN(int ARGC, char** ARGV) {
   COLCENTEROFFSET = REQUESTTABLE[FOCUS].FIRSTPIXEL;
   ROWCENTEROFFSET = REQUESTTABLE[FOCUS].FIRSTLINE;
   while (!console::key_waiting()) {
-    GETPICTURE();
+    CHECKCAPTURE(GETPICTURE());
     DISPLAYPICTDATA1(PICTUREDATA);
   }
   console::read_key();
 
-  FILLREQ(LOW);
-  INITIALIZEDIGITIZER(&REQ);
-  GETPICTURE();
-  COLCENTEROFFSET = 0;
-  ROWCENTEROFFSET = 0;
-  DISPLAYPICTDATA1(PICTUREDATA);
-  if (GENPCXFILE == 1) WRITEPCXFILE(LRNAME, 8, 320, 200, 1, 320);
-
-  FILLREQ(MID);
-  INITIALIZEDIGITIZER(&REQ);
-  GETPICTURE();
-  setgraphmode(MODE640X200);
-  LOADGRAY16PALETTE();
-  DISPLAYPICTDATA2(PICTUREDATA);
-  if (GENPCXFILE == 1) WRITEPCXFILE(MRNAME, 1, 640, 200, 4, 80);
-
-  FILLREQ(HIGH);
-  INITIALIZEDIGITIZER(&REQ);
-  GETPICTURE();
-  setgraphmode(MODE640X480);
-  LOADGRAY16PALETTE();
-  DISPLAYPICTDATA2(PICTUREDATA);
-  if (GENPCXFILE == 1) WRITEPCXFILE(HRNAME, 1, 640, 480, 4, 80);
+  const bool SAVE = GENPCXFILE == 1;
+  CAPTURESTAGE(LOW, SAVE ? LRNAME : nullptr);
+  CAPTURESTAGE(MID, SAVE ? MRNAME : nullptr);
+  CAPTURESTAGE(HIGH, SAVE ? HRNAME : nullptr);
 
   console::read_key();
   restorecrtmode();
@@ -211,6 +240,9 @@ void MAIN(int ARGC, char** ARGV) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The emulated PC the program runs on, configured by the environment;
+  // kept until the process ends, however it ends.
+  static host::Station STATION(emulator::MachineConfig::from_environment());
   MAIN(argc, argv);
   console::exit_program(0);
 }

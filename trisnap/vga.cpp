@@ -5,6 +5,7 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "status.h"
 
 const COLORREGISTER GRAY16COLORPALETTE[16] = {
     {0, 0, 0},    {5, 5, 5},    {8, 8, 8},    {11, 11, 11}, {14, 14, 14}, {17, 17, 17},
@@ -33,7 +34,7 @@ void INITGRAPHICS() {
   const int G_ERROR = graphresult();
   if (G_ERROR < 0) {
     std::printf("Initgraph error: %s.\n", grapherrormsg(G_ERROR));
-    console::exit_program(-10);
+    console::exit_program(NOGRAPHICS);
   }
   restorecrtmode();
 }

@@ -14,7 +14,8 @@ extern const COLORREGISTER GRAY16COLORPALETTE[16];
 extern const COLORREGISTER GRAY64COLORPALETTE[256];
 
 // Opens the graphics library and returns with the screen in text mode; on
-// failure prints "Initgraph error: %s.\n" and ends the program with -10.
+// failure prints "Initgraph error: %s.\n" and ends the program with
+// NOGRAPHICS.
 void INITGRAPHICS();
 
 // The current video mode number.

@@ -10,22 +10,28 @@
 #include <cstdlib>
 #include <string>
 
-#include "pcx.h"
+#include "emulator/machine.h"
+#include "emulator/test_scene.h"
+#include "pcx/pcx.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/machine_binding.h"
 #include "vga.h"
 
 namespace {
 
 std::string input_path;
 
+// The machine every input is shown on, with no host attached; lives as long
+// as the process.
+emulator::Machine machine(emulator::MachineConfig{}, std::make_unique<emulator::TestScene>());
+platform::MachineBinding binding(machine);
+
 void remove_input() { std::remove(input_path.c_str()); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("TRISNAP_DISPLAY", "none", 1);
-  unsetenv("TRISNAP_SCREENDUMP");
   const char* tmp = std::getenv("TMPDIR");
   input_path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/trisnap_pcx_fuzz-" +
                std::to_string(getpid()) + ".pcx";

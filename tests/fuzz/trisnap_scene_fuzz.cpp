@@ -8,18 +8,18 @@
 #include <span>
 #include <string>
 
-#include "platform/scene.h"
+#include "emulator/still_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string error;
-  const std::optional<platform::Scene> scene =
-      platform::Scene::parse(std::span<const std::uint8_t>(data, size), error);
+  const std::optional<emulator::StillScene> scene =
+      emulator::StillScene::parse(std::span<const std::uint8_t>(data, size), error);
   if (!scene) {
     if (error.empty()) std::abort();
     return 0;
   }
-  for (int y = 0; y < platform::Scene::height; y += 7)
-    for (int x = 0; x < platform::Scene::width; x += 5)
+  for (int y = 0; y < emulator::Scene::height; y += 7)
+    for (int x = 0; x < emulator::Scene::width; x += 5)
       if (scene->sample(x, y, 0) > 63) std::abort();
   return 0;
 }

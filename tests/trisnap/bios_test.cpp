@@ -1,12 +1,14 @@
-// The video BIOS services on an adapter of their own.
+// The video BIOS services on an adapter of their own, reached through its
+// DAC ports on a bus.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "platform/video_bios.h"
+#include "emulator/video_bios.h"
+#include "support/video_rig.h"
 
-namespace platform {
+namespace emulator {
 namespace {
 
 TEST(VideoBiosModes, EachModeNumberGivesItsScreenAndIsReportedBack) {
@@ -19,8 +21,9 @@ TEST(VideoBiosModes, EachModeNumberGivesItsScreenAndIsReportedBack) {
                         {0x10, VideoMode::ega640x350},
                         {0x12, VideoMode::ega640x480},
                         {0x03, VideoMode::text}};
-  VgaAdapter vga;
-  VideoBios bios(vga);
+  testing_support::VideoRig rig;
+  VgaAdapter& vga = rig.vga;
+  VideoBios& bios = rig.bios;
   for (const Case& c : cases) {
     bios.set_mode(c.number);
     EXPECT_EQ(bios.mode(), c.number);
@@ -29,8 +32,9 @@ TEST(VideoBiosModes, EachModeNumberGivesItsScreenAndIsReportedBack) {
 }
 
 TEST(VideoBiosModes, AnUnknownModeNumberChangesNothing) {
-  VgaAdapter vga;
-  VideoBios bios(vga);
+  testing_support::VideoRig rig;
+  VgaAdapter& vga = rig.vga;
+  VideoBios& bios = rig.bios;
   bios.set_mode(0x13);
   vga.memory()[5] = 9;
   bios.set_mode(0x6A);
@@ -40,8 +44,9 @@ TEST(VideoBiosModes, AnUnknownModeNumberChangesNothing) {
 }
 
 TEST(VideoBiosModes, Mode13hClearsTheScreenAndLoadsDefaultColours) {
-  VgaAdapter vga;
-  VideoBios bios(vga);
+  testing_support::VideoRig rig;
+  VgaAdapter& vga = rig.vga;
+  VideoBios& bios = rig.bios;
   bios.set_mode(0x13);
   vga.memory()[100] = 1;
   bios.set_color_register(15, 1, 1, 1);
@@ -54,8 +59,9 @@ TEST(VideoBiosModes, Mode13hClearsTheScreenAndLoadsDefaultColours) {
 }
 
 TEST(VideoBiosModes, SixteenColourModesLoadTheStandardPalette) {
-  VgaAdapter vga;
-  VideoBios bios(vga);
+  testing_support::VideoRig rig;
+  VgaAdapter& vga = rig.vga;
+  VideoBios& bios = rig.bios;
   bios.set_mode(0x12);
   const int expected[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(vga.palette_entry(i), expected[i]) << i;
@@ -65,8 +71,9 @@ TEST(VideoBiosModes, SixteenColourModesLoadTheStandardPalette) {
 }
 
 TEST(VideoBiosColours, OneRegisterRoundTripsWithSixBitsKept) {
-  VgaAdapter vga;
-  VideoBios bios(vga);
+  testing_support::VideoRig rig;
+  VgaAdapter& vga = rig.vga;
+  VideoBios& bios = rig.bios;
   bios.set_color_register(0x1C8, 63, 64, 0xFF);   // register number: low 8 bits
   EXPECT_EQ(vga.color_register(0xC8), (Rgb6{63, 0, 63}));
   EXPECT_EQ(bios.read_color_register(0xC8), (Rgb6{63, 0, 63}));
@@ -74,8 +81,9 @@ TEST(VideoBiosColours, OneRegisterRoundTripsWithSixBitsKept) {
 }
 
 TEST(VideoBiosColours, BlocksRoundTrip) {
-  VgaAdapter vga;
-  VideoBios bios(vga);
+  testing_support::VideoRig rig;
+  VgaAdapter& vga = rig.vga;
+  VideoBios& bios = rig.bios;
   std::vector<std::uint8_t> table;
   for (int i = 0; i < 16 * 3; ++i) table.push_back(static_cast<std::uint8_t>(i));
   bios.set_color_block(100, 16, table.data());
@@ -88,8 +96,9 @@ TEST(VideoBiosColours, BlocksRoundTrip) {
 }
 
 TEST(VideoBiosColours, BlocksStopAtTheLastRegister) {
-  VgaAdapter vga;
-  VideoBios bios(vga);
+  testing_support::VideoRig rig;
+  VgaAdapter& vga = rig.vga;
+  VideoBios& bios = rig.bios;
   bios.set_mode(0x13);
   const Rgb6 register0 = vga.color_register(0);
   std::array<std::uint8_t, 30> table;
@@ -109,5 +118,43 @@ TEST(VideoBiosColours, BlocksStopAtTheLastRegister) {
   EXPECT_EQ(back[0], 50);
 }
 
+TEST(VideoBiosPorts, ColourServicesUseTheDacPortsAndTakeBusTime) {
+  testing_support::VideoRig rig;
+  rig.bios.set_color_register(300, 1, 2, 3);   // register 300 is 44
+  Rgb6 back = rig.bios.read_color_register(44);
+  EXPECT_EQ(back, (Rgb6{1, 2, 3}));
+  const std::uint8_t table[6] = {10, 11, 12, 13, 14, 15};
+  rig.bios.set_color_block(254, 2, table);
+  std::uint8_t block[6] = {};
+  rig.bios.read_color_block(254, 2, block);
+
+  struct Access {
+    BusEvent::Kind kind;
+    std::uint16_t port;
+    std::uint8_t value;
+    bool operator==(const Access&) const = default;
+  };
+  constexpr auto in = BusEvent::Kind::in;
+  constexpr auto out = BusEvent::Kind::out;
+  const std::vector<Access> expected = {
+      {out, 0x3C8, 44}, {out, 0x3C9, 1}, {out, 0x3C9, 2}, {out, 0x3C9, 3},
+      {out, 0x3C7, 44}, {in, 0x3C9, 1},  {in, 0x3C9, 2},  {in, 0x3C9, 3},
+      {out, 0x3C8, 254}, {out, 0x3C9, 10}, {out, 0x3C9, 11}, {out, 0x3C9, 12},
+      {out, 0x3C9, 13}, {out, 0x3C9, 14}, {out, 0x3C9, 15},
+      {out, 0x3C7, 254}, {in, 0x3C9, 10}, {in, 0x3C9, 11}, {in, 0x3C9, 12},
+      {in, 0x3C9, 13}, {in, 0x3C9, 14}, {in, 0x3C9, 15}};
+  std::vector<Access> seen;
+  for (const BusEvent& e : rig.trace.events()) seen.push_back({e.kind, e.port, e.value});
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(rig.clock.now_ns(), expected.size() * Bus::access_ns);
+
+  // A mode set loads all 256 registers: the write index, then three
+  // components each.
+  rig.trace.clear();
+  rig.bios.set_mode(0x13);
+  EXPECT_EQ(rig.trace.writes_to(0x3C8), (std::vector<std::uint8_t>{0}));
+  EXPECT_EQ(rig.trace.accesses_to(0x3C9), 768u);
+}
+
 }  // namespace
-}  // namespace platform
+}  // namespace emulator

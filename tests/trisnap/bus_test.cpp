@@ -3,22 +3,28 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "platform/bus.h"
-#include "platform/clock.h"
+#include "emulator/bus.h"
+#include "emulator/clock.h"
+#include "emulator/machine.h"
+#include "emulator/trace.h"
+#include "emulator/trace_file.h"
+#include "platform/machine_binding.h"
 #include "platform/ports.h"
-#include "platform/trace.h"
 
 namespace {
 
-using platform::Bus;
-using platform::BusEvent;
-using platform::Clock;
+using emulator::Bus;
+using emulator::BusEvent;
+using emulator::Clock;
 
 // Remembers what was written and answers reads with port + 1, noting the
 // time of each access.
-class EchoDevice : public platform::IoDevice {
+class EchoDevice : public emulator::IoDevice {
  public:
   explicit EchoDevice(const Clock& clock) : clock_(clock) {}
   std::uint8_t read(std::uint16_t port) override {
@@ -36,14 +42,8 @@ class EchoDevice : public platform::IoDevice {
   const Clock& clock_;
 };
 
-Clock virtual_clock() {
-  Clock clock;
-  clock.set_realtime(false);
-  return clock;
-}
-
 TEST(Bus, RoutesAccessesAndChargesEachOneBusCycle) {
-  Clock clock = virtual_clock();
+  Clock clock;
   Bus bus(clock);
   EchoDevice a(clock), b(clock);
   ASSERT_TRUE(bus.attach(0x40, 0x43, a));
@@ -64,7 +64,7 @@ TEST(Bus, RoutesAccessesAndChargesEachOneBusCycle) {
 }
 
 TEST(Bus, RefusesOverlappingRanges) {
-  Clock clock = virtual_clock();
+  Clock clock;
   Bus bus(clock);
   EchoDevice a(clock), b(clock);
   ASSERT_TRUE(bus.attach(0x60, 0x62, a));
@@ -78,11 +78,11 @@ TEST(Bus, RefusesOverlappingRanges) {
 }
 
 TEST(Bus, TraceRecordsAccessesAndMaskChangesWithTheirTimes) {
-  Clock clock = virtual_clock();
+  Clock clock;
   Bus bus(clock);
   EchoDevice a(clock);
   bus.attach(0x3BC, 0x3BE, a);
-  platform::Trace trace;
+  emulator::Trace trace;
   bus.set_trace(&trace);
   bus.out(0x3BC, 0x23);
   bus.mask_interrupts();
@@ -109,17 +109,19 @@ TEST(Bus, TraceRecordsAccessesAndMaskChangesWithTheirTimes) {
   EXPECT_EQ(trace.writes_to(0x3BC), (std::vector<std::uint8_t>{0x23}));
 }
 
-TEST(Bus, ProgramFacingCallsGoToTheBoundBus) {
-  Clock clock = virtual_clock();
+TEST(Bus, ProgramFacingCallsGoToTheBoundPortsAndClock) {
+  emulator::Machine& machine = platform::bound().machine();
+  Clock clock;
   Bus outer(clock), inner(clock);
   EchoDevice a(clock), b(clock);
   outer.attach(0x10, 0x10, a);
   inner.attach(0x10, 0x10, b);
+  const std::uint64_t machine_time = machine.clock().now_ns();
   {
-    platform::BusBinding bind_outer(outer);
+    platform::MachineBinding bind_outer(machine, outer, clock);
     platform::outportb(0x10, 1);
     {
-      platform::BusBinding bind_inner(inner);
+      platform::MachineBinding bind_inner(machine, inner, clock);
       platform::outportb(0x10, 2);
       platform::disable();
       EXPECT_FALSE(platform::interrupts_enabled());
@@ -130,16 +132,20 @@ TEST(Bus, ProgramFacingCallsGoToTheBoundBus) {
     EXPECT_TRUE(platform::interrupts_enabled());
     platform::settle_pause();
     platform::io_recovery_pause();
-    EXPECT_EQ(platform::bus_now_ns(), 3000u + 500 + 300);
+    EXPECT_EQ(platform::now_ns(), 3000u + 500 + 300);
   }
   EXPECT_EQ(a.written.size(), 2u);
   EXPECT_EQ(b.written.size(), 1u);
+  EXPECT_EQ(machine.clock().now_ns(), machine_time) << "the machine's own bus saw nothing";
+  platform::outportb(0x3BC, 0x55);
+  EXPECT_EQ(machine.clock().now_ns(), machine_time + Bus::access_ns)
+      << "without another backend the calls reach the machine's bus";
 }
 
-TEST(Bus, WaitBoundExpiresAfterItsLimitAndReportsOncePerBus) {
-  Clock clock = virtual_clock();
+TEST(Bus, WaitBoundExpiresAfterItsLimitOnTheBoundClock) {
+  Clock clock;
   Bus bus(clock);
-  platform::BusBinding bind(bus);
+  platform::MachineBinding bind(platform::bound().machine(), bus, clock);
   ::testing::internal::CaptureStderr();
   platform::WaitBound bound;
   bus.pause_ns(platform::wait_limit_ns - 1);
@@ -147,9 +153,40 @@ TEST(Bus, WaitBoundExpiresAfterItsLimitAndReportsOncePerBus) {
   bus.pause_ns(1);
   EXPECT_TRUE(bound.expired());
   platform::WaitBound again;
+  EXPECT_FALSE(again.expired());
   bus.pause_ns(platform::wait_limit_ns);
   EXPECT_TRUE(again.expired());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "digitizer not responding\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "giving up is the caller's to report";
+}
+
+TEST(Bus, TraceFileHoldsOneLinePerEvent) {
+  const std::string path = ::testing::TempDir() + "bus_trace.txt";
+  std::string error;
+  {
+    std::unique_ptr<emulator::TraceFile> file = emulator::TraceFile::create(path, error);
+    ASSERT_NE(file, nullptr) << error;
+    Clock clock;
+    Bus bus(clock);
+    EchoDevice a(clock);
+    bus.attach(0x3C8, 0x3C9, a);
+    bus.set_trace(file.get());
+    bus.out(0x3C8, 0xAB);
+    bus.mask_interrupts();
+    bus.in(0x3C9);
+    bus.unmask_interrupts();
+    bus.in(0x300);
+    EXPECT_TRUE(file->good());
+  }
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char text[256] = {};
+  const std::size_t got = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(text, got),
+            "out 3c8 ab 1000\nmask 0 0 1000\nin 3c9 ca 2000\nunmask 0 0 2000\nin 300 ff 3000\n");
+  EXPECT_EQ(emulator::TraceFile::create(::testing::TempDir() + "no/such/dir/trace.txt", error),
+            nullptr);
+  EXPECT_EQ(error, "cannot be created");
 }
 
 TEST(Clock, RealTimeModeHoldsVirtualTimeBackToTheWallClock) {

@@ -4,7 +4,9 @@ Usage: command_line_test.py TRISNAP
 
 Each case runs the program in a fresh folder with the built-in scene, no
 window, and keys on standard input, and compares its whole output, its exit
-status and the files it leaves.
+status and the files it leaves; the settings of the environment are checked
+the same way, with what they write on standard error, and a traced run is
+read back.
 """
 
 import concurrent.futures
@@ -86,13 +88,83 @@ CASES = [
 ]
 
 
-def run(trisnap, work, args, env_extra, preexec_fn=None):
+SETTINGS = ("TRISNAP_SCENE", "TRISNAP_SCREENDUMP", "TRISNAP_MEMORY", "TRISNAP_VGA",
+            "TRISNAP_DIGITIZER", "TRISNAP_REALTIME", "TRISNAP_TRACE")
+
+
+def run(trisnap, work, args, env_extra, preexec_fn=None, stderr=None):
     env = dict(os.environ, TRISNAP_DISPLAY="none", **env_extra)
-    for name in ("TRISNAP_SCENE", "TRISNAP_SCREENDUMP", "TRISNAP_MEMORY", "TRISNAP_VGA"):
+    for name in SETTINGS:
         if name not in env_extra:
             env.pop(name, None)
     return subprocess.run([trisnap] + args, cwd=work, env=env, input=b"ab",
-                          stdout=subprocess.PIPE, timeout=300, preexec_fn=preexec_fn)
+                          stdout=subprocess.PIPE, stderr=stderr, timeout=300,
+                          preexec_fn=preexec_fn)
+
+
+# (what, environment, expected output, status, what standard error holds)
+SETTING_CASES = [
+    ("no digitizer: every capture gives up, said once", {"TRISNAP_DIGITIZER": "absent"},
+     saved("SCENE"), 0, "digitizer not responding\n"),
+    ("memory size that is not one falls back to the default", {"TRISNAP_MEMORY": "12k"},
+     saved("SCENE"), 0, "TRISNAP_MEMORY=12k is not a size in kilobytes; using 16384\n"),
+    ("missing scene file", {"TRISNAP_SCENE": "no-such.pgm"},
+     "", 1, "trisnap: scene file no-such.pgm: cannot be opened\n"),
+    ("trace file that cannot be created", {"TRISNAP_TRACE": "no/such/dir/trace"},
+     "", 1, "trisnap: trace file no/such/dir/trace: cannot be created\n"),
+]
+
+
+def run_setting_case(trisnap, case):
+    """Runs one row of SETTING_CASES; returns its failures."""
+    what, env_extra, output, status, errors = case
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        result = run(trisnap, work, ["-o", "scene"], env_extra, stderr=subprocess.PIPE)
+        if result.stdout.decode() != output:
+            failures.append("%s: output %r" % (what, result.stdout.decode()))
+        if result.stderr.decode() != errors:
+            failures.append("%s: standard error %r" % (what, result.stderr.decode()))
+        if result.returncode != status:
+            failures.append("%s: status %d, expected %d" % (what, result.returncode, status))
+        if listing(work) != (files("SCENE") if status == 0 else []):
+            failures.append("%s: files %s" % (what, listing(work)))
+    return failures
+
+
+def check_trace(trisnap):
+    """A run with a trace file: one line per access, the VGA's DAC ports among
+    the printer port's and the timer's, times never going back."""
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        result = run(trisnap, work, [], {"TRISNAP_TRACE": "trace.txt"})
+        if result.returncode != 0:
+            return ["trace: status %d" % result.returncode]
+        counts = {}
+        last = 0
+        path = os.path.join(work, "trace.txt")
+        if not os.path.exists(path):
+            return ["trace: no trace file written"]
+        with open(path) as trace:
+            for line in trace:
+                kind, port, value, time = line.split()
+                if kind not in ("in", "out", "mask", "unmask") or int(value, 16) > 255:
+                    failures.append("trace: bad line %r" % line)
+                    break
+                if int(time) < last:
+                    failures.append("trace: time goes back at %r" % line)
+                    break
+                last = int(time)
+                counts[port] = counts.get(port, 0) + 1
+        # The graphics start and its return to text, the 256-colour mode set
+        # over graphics mode 0, the two 16-colour mode sets and the final
+        # return to text load 256 registers each.
+        if counts.get("3c8", 0) < 7 or counts.get("3c9", 0) < 7 * 768:
+            failures.append("trace: DAC accesses %s" % {p: counts.get(p) for p in ("3c7", "3c8", "3c9")})
+        for port in ("3bc", "3bd", "3be", "42", "43", "61", "62"):
+            if counts.get(port, 0) == 0:
+                failures.append("trace: no access to port %s" % port)
+    return failures
 
 
 def listing(work):
@@ -133,6 +205,9 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for found in pool.map(lambda case: run_case(trisnap, case), CASES):
             failures.extend(found)
+        for found in pool.map(lambda case: run_setting_case(trisnap, case), SETTING_CASES):
+            failures.extend(found)
+    failures.extend(check_trace(trisnap))
 
     # A disk that fills up during the 640x480 file: the first two files are
     # whole, the third ends the program after its message, in text mode.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "digitize.h"
-#include "platform/camera.h"
+#include "emulator/camera.h"
 #include "platform/ports.h"
-#include "platform/scene.h"
+#include "emulator/scene.h"
 #include "support/digitizer_rig.h"
 
 namespace {
@@ -59,7 +59,7 @@ int rows_of(const Window& w) {
 // is even and an odd one otherwise (one field per column, the first even);
 // an INTERLACED column reads its even rows from an even field and its odd
 // rows from the odd field after it.
-std::uint8_t predicted(const platform::Scene& scene, const Window& w, int x, int y) {
+std::uint8_t predicted(const emulator::Scene& scene, const Window& w, int x, int y) {
   const int count = w.hmode == LORES ? 47 + 2 * (w.first_pixel + x) : 47 + w.first_pixel + x;
   const int column = count - 47;
   int row;
@@ -94,7 +94,7 @@ void check_capture(const Window& w) {
   const std::uint64_t start = rig.clock().now_ns();
   ASSERT_EQ(GETPICTURE(), 255);
   // The fields the capture reached into, the last one only in part.
-  const std::uint64_t field = platform::CameraSignal::field_ns;
+  const std::uint64_t field = emulator::CameraSignal::field_ns;
   const std::uint64_t fields = (rig.clock().now_ns() - start + field - 1) / field;
 
   int mismatches = 0;
@@ -151,7 +151,7 @@ std::string write_pgm(const std::string& name) {
 
 TEST(DigitizeCapture, InterlacedCaptureReproducesAFullFrameScene) {
   std::string error;
-  std::optional<platform::Scene> scene = platform::Scene::load(write_pgm("frame.pgm"), error);
+  std::optional<emulator::StillScene> scene = emulator::StillScene::load(write_pgm("frame.pgm"), error);
   ASSERT_TRUE(scene) << error;
   MachineRig rig(std::move(*scene));
   std::vector<std::uint8_t> buffer(640 * 480, 0xEE);
@@ -178,9 +178,9 @@ TEST(DigitizeCapture, CaptureStartedLaterMayBeginOnAnOddField) {
   std::vector<std::uint8_t> buffer(2 * 20, 0);
   IMAGEREQ req = request_for({"late", HIRES, INTERLACED, 0, 300, 20, 302}, buffer.data());
   INITIALIZEDIGITIZER(&req);
-  rig.machine().bus().pause_ns(platform::CameraSignal::field_ns / 2);
+  rig.machine().bus().pause_ns(emulator::CameraSignal::field_ns / 2);
   ASSERT_EQ(GETPICTURE(), 255);
-  const platform::Scene& scene = rig.machine().scene();
+  const emulator::Scene& scene = rig.machine().scene();
   for (int y = 0; y < 20; ++y) {
     const int row = y % 2 == 0 ? y - 1 : y + 1;  // odd field lines first, then even
     EXPECT_EQ(buffer[y], scene.sample(300, row, 0)) << "row " << y;
@@ -216,7 +216,8 @@ TEST(DigitizeCapture, WithoutADigitizerEveryCaptureGivesUp) {
     EXPECT_LT(spent, platform::wait_limit_ns + 1'000'000);
     EXPECT_TRUE(platform::interrupts_enabled());
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "digitizer not responding\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "")
+      << "the capture's caller reports the failure";
   EXPECT_EQ(SYNCSPERFIELD(), 0);
 }
 

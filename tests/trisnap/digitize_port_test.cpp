@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "digitize.h"
-#include "platform/bus.h"
-#include "platform/trace.h"
+#include "emulator/bus.h"
+#include "emulator/trace.h"
 #include "support/digitizer_rig.h"
 
 namespace {
 
-using platform::BusEvent;
+using emulator::BusEvent;
 using testing_support::MachineRig;
 using testing_support::ScriptedStatus;
 using testing_support::WaveformDevice;
@@ -37,7 +37,7 @@ IMAGEREQ small_request(std::uint8_t* buffer, HORIZMODE h = HIRES, VERTMODE v = N
   return req;
 }
 
-std::vector<std::pair<std::uint16_t, std::uint8_t>> writes(const platform::Trace& trace) {
+std::vector<std::pair<std::uint16_t, std::uint8_t>> writes(const emulator::Trace& trace) {
   std::vector<std::pair<std::uint16_t, std::uint8_t>> out;
   for (const BusEvent& e : trace.events())
     if (e.kind == BusEvent::Kind::out) out.emplace_back(e.port, e.value);

@@ -3,16 +3,16 @@
 
 #include <cstdint>
 
-#include "platform/camera.h"
-#include "platform/clock.h"
-#include "platform/digitizer.h"
+#include "emulator/camera.h"
+#include "emulator/clock.h"
+#include "emulator/digitizer.h"
 #include "support/digitizer_rig.h"
 
 namespace {
 
-using platform::CameraSignal;
-using platform::Clock;
-using platform::Digitizer;
+using emulator::CameraSignal;
+using emulator::Clock;
+using emulator::Digitizer;
 
 constexpr std::uint64_t HL = CameraSignal::half_line_ns;
 
@@ -110,7 +110,7 @@ class DigitizerAlone : public ::testing::Test {
   bool low() { return (digitizer_.status() & 0x08) == 0; }
 
   Clock clock_;
-  platform::Scene scene_;
+  emulator::StillScene scene_;
   Digitizer digitizer_;
 };
 

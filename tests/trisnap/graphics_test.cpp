@@ -5,15 +5,19 @@
 #include <set>
 #include <string>
 
-#include "platform/graphics_library.h"
+#include "emulator/graphics_library.h"
+#include "support/video_rig.h"
 
-namespace platform {
+namespace emulator {
 namespace {
 
 struct Rig {
-  VgaAdapter vga;
-  VideoBios bios{vga};
-  GraphicsLibrary library{bios};
+  explicit Rig(bool adapter_present = true) : library(bios, adapter_present) {}
+
+  testing_support::VideoRig video;
+  VgaAdapter& vga = video.vga;
+  VideoBios& bios = video.bios;
+  GraphicsLibrary library;
 
   // Registers the driver and opens with detection, as the program does.
   void open() {
@@ -43,8 +47,7 @@ TEST(GraphicsInit, OutcomesOfOpening) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig rig;
-    rig.library.set_adapter_present(c.adapter);
+    Rig rig(c.adapter);
     if (c.registered) {
       EXPECT_EQ(rig.library.register_driver(egavga_driver), 9);
     }
@@ -129,11 +132,11 @@ TEST(GraphicsModes, RestoreKeepsTheLibraryOpenAndCloseReturnsToText) {
   EXPECT_TRUE(rig.vga.graphics());
   rig.library.restore_text_mode();
   EXPECT_EQ(rig.vga.mode(), VideoMode::text);
-  EXPECT_EQ(rig.bios.mode(), VideoBios::kModeText);
+  EXPECT_EQ(rig.bios.mode(), bios::MODE_TEXT);
   rig.library.set_mode(2);
   EXPECT_EQ(rig.library.result(), GRAPHICS_OK);
   EXPECT_EQ(rig.vga.height(), 480);
-  rig.bios.set_mode(VideoBios::kMode256);
+  rig.bios.set_mode(bios::MODE_VGA256);
   rig.library.restore_text_mode();
   EXPECT_EQ(rig.vga.mode(), VideoMode::text) << "also from the BIOS's 256-colour mode";
   rig.library.set_mode(0);
@@ -185,7 +188,7 @@ TEST(GraphicsPixels, PixelsRoundTripInsideTheScreenOnly) {
   rig.library.put_pixel(10, 300, 7);   // inside 640x480, outside 640x200
   EXPECT_EQ(rig.vga.memory()[300 * 640 + 10], 0);
 
-  rig.bios.set_mode(VideoBios::kMode256);
+  rig.bios.set_mode(bios::MODE_VGA256);
   rig.library.put_pixel(1, 1, 7);
   EXPECT_EQ(rig.vga.memory()[641], 0) << "no 16-colour drawing in the 256-colour mode";
   rig.vga.memory()[0] = 200;
@@ -193,4 +196,4 @@ TEST(GraphicsPixels, PixelsRoundTripInsideTheScreenOnly) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace emulator

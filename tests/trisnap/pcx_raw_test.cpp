@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "pcx.h"
+#include "pcx/pcx.h"
 #include "platform/console.h"
 #include "support/pcx_picture_files.h"
 

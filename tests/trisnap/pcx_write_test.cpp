@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "pcx.h"
-#include "pcx_module.h"
+#include "pcx/pcx.h"
+#include "pcx/pcx_module.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/graphics.h"

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
-#include "platform/pit.h"
+#include "emulator/clock.h"
+#include "emulator/pit.h"
 
 namespace {
 
-using platform::Clock;
-using platform::Pit2;
+using emulator::Clock;
+using emulator::Pit2;
 
 class PitChannel2 : public ::testing::Test {
  protected:

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
+#include "emulator/still_scene.h"
+#include "emulator/test_scene.h"
 
 namespace {
 
-using platform::Scene;
+using emulator::StillScene;
+using emulator::TestScene;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes image(const std::string& header, const Bytes& raster) {
@@ -21,16 +23,16 @@ Bytes image(const std::string& header, const Bytes& raster) {
   return bytes;
 }
 
-Scene parse_ok(const Bytes& bytes) {
+StillScene parse_ok(const Bytes& bytes) {
   std::string error;
-  std::optional<Scene> scene = Scene::parse(bytes, error);
+  std::optional<StillScene> scene = StillScene::parse(bytes, error);
   EXPECT_TRUE(scene) << error;
-  return scene ? std::move(*scene) : Scene::still({});
+  return scene ? std::move(*scene) : StillScene({});
 }
 
 TEST(Scene, GrayImageFillsTheFrameByNearestNeighbour) {
   // 2 x 2: each source pixel covers one quarter of the frame.
-  const Scene s = parse_ok(image("P5\n# a comment\n2 2\n255\n", {0x40, 0x80, 0xC0, 0xFF}));
+  const StillScene s = parse_ok(image("P5\n# a comment\n2 2\n255\n", {0x40, 0x80, 0xC0, 0xFF}));
   struct Case {
     int x, y;
     std::uint8_t sample;
@@ -43,7 +45,7 @@ TEST(Scene, GrayImageFillsTheFrameByNearestNeighbour) {
 
 TEST(Scene, SourceColumnIsXTimesWidthOver640) {
   // 3 x 1: source column x * 3 / 640 changes between 213 and 214, 426 and 427.
-  const Scene s = parse_ok(image("P5 3 1 255 ", {0, 100, 200}));
+  const StillScene s = parse_ok(image("P5 3 1 255 ", {0, 100, 200}));
   const std::pair<int, std::uint8_t> cases[] = {
       {0, 0}, {213, 0}, {214, 25}, {426, 25}, {427, 50}, {639, 50}};
   for (const auto& [x, sample] : cases) {
@@ -68,7 +70,7 @@ TEST(Scene, ColourBecomesRoundedLuminanceShiftedRightByTwo) {
       {128, 128, 128, 32},
   };
   for (const Case& c : cases) {
-    const Scene s = parse_ok(image("P6 1 1 255\n", {c.r, c.g, c.b}));
+    const StillScene s = parse_ok(image("P6 1 1 255\n", {c.r, c.g, c.b}));
     EXPECT_EQ(s.sample(100, 100, 0), c.sample) << int(c.r) << "," << int(c.g) << "," << int(c.b);
   }
 }
@@ -88,7 +90,7 @@ TEST(Scene, ValuesAreScaledFromTheirMaximumTo255) {
       {"P6 1 1 1000\n", {0x03, 0xE8, 0x00, 0x00, 0x00, 0x00}, 19},  // full red, 16-bit
   };
   for (const Case& c : cases) {
-    const Scene s = parse_ok(image(c.header, c.raster));
+    const StillScene s = parse_ok(image(c.header, c.raster));
     EXPECT_EQ(s.sample(0, 0, 0), c.sample) << c.header;
   }
 }
@@ -118,18 +120,18 @@ TEST(Scene, MalformedImagesAreRefusedWithAReason) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(Scene::parse(c.bytes, error)) << c.what;
+    EXPECT_FALSE(StillScene::parse(c.bytes, error)) << c.what;
     EXPECT_EQ(error, c.message) << c.what;
   }
   std::string error;
-  EXPECT_TRUE(Scene::parse(image(tiny, {0}), error)) << "the smallest good image";
+  EXPECT_TRUE(StillScene::parse(image(tiny, {0}), error)) << "the smallest good image";
 }
 
 TEST(Scene, EveryCutOrDamagedHeaderIsHandled) {
   const Bytes good = image("P6\n# c\n3 2\n65535\n", Bytes(3 * 2 * 3 * 2, 0x90));
   for (std::size_t n = 0; n < good.size(); ++n) {
     std::string error;
-    EXPECT_FALSE(Scene::parse(Bytes(good.begin(), good.begin() + n), error)) << n << " bytes";
+    EXPECT_FALSE(StillScene::parse(Bytes(good.begin(), good.begin() + n), error)) << n << " bytes";
     EXPECT_FALSE(error.empty());
   }
   // Digits, separators, comment marks and others in any header byte: refused
@@ -141,7 +143,7 @@ TEST(Scene, EveryCutOrDamagedHeaderIsHandled) {
       Bytes bytes = good;
       bytes[i] = v;
       std::string error;
-      const std::optional<Scene> s = Scene::parse(bytes, error);
+      const std::optional<StillScene> s = StillScene::parse(bytes, error);
       if (!s) {
         EXPECT_FALSE(error.empty());
         continue;
@@ -153,7 +155,7 @@ TEST(Scene, EveryCutOrDamagedHeaderIsHandled) {
 
 TEST(Scene, LoadReadsAFileAndReportsAMissingOne) {
   std::string error;
-  EXPECT_FALSE(Scene::load(::testing::TempDir() + "no-such-scene.pgm", error));
+  EXPECT_FALSE(StillScene::load(::testing::TempDir() + "no-such-scene.pgm", error));
   EXPECT_EQ(error, "cannot be opened");
 
   const std::string path = ::testing::TempDir() + "scene-load.ppm";
@@ -162,21 +164,24 @@ TEST(Scene, LoadReadsAFileAndReportsAMissingOne) {
   std::fputs("P6\n2 1\n255\n", f);
   for (int v : {255, 255, 255, 0, 0, 255}) std::fputc(v, f);
   std::fclose(f);
-  std::optional<Scene> s = Scene::load(path, error);
+  std::optional<StillScene> s = StillScene::load(path, error);
   ASSERT_TRUE(s) << error;
   EXPECT_EQ(s->sample(0, 0, 0), 63);
   EXPECT_EQ(s->sample(639, 0, 0), 7);
 }
 
 TEST(Scene, SamplesOutsideTheFrameAreBlack) {
-  const Scene s = Scene::still(std::vector<std::uint8_t>(640 * 480, 0xFF));
+  const StillScene s(std::vector<std::uint8_t>(640 * 480, 0xFF));
   EXPECT_EQ(s.sample(0, 0, 0), 63) << "samples keep six bits";
   for (auto [x, y] : {std::pair{-1, 0}, {640, 0}, {0, -1}, {0, 480}})
     EXPECT_EQ(s.sample(x, y, 0), 0) << x << "," << y;
+  const TestScene moving;
+  for (auto [x, y] : {std::pair{-1, 0}, {640, 0}, {0, -1}, {0, 480}})
+    EXPECT_EQ(moving.sample(x, y, 0), 0) << x << "," << y;
 }
 
 TEST(Scene, TestSceneMovesWithinTheFocusWindow) {
-  const Scene s = Scene::test_scene();
+  const TestScene s;
   EXPECT_TRUE(s.moving());
   // The focus window sees frame columns 220-418 and rows 100-298.
   int changed = 0;
@@ -190,7 +195,8 @@ TEST(Scene, TestSceneMovesWithinTheFocusWindow) {
     changed = 0;
   }
   // A still scene does not change.
-  const Scene still = Scene::still(std::vector<std::uint8_t>(640 * 480, 9));
+  const StillScene still(std::vector<std::uint8_t>(640 * 480, 9));
+  EXPECT_FALSE(still.moving());
   EXPECT_EQ(still.sample(300, 200, 0), still.sample(300, 200, 3'000'000'000ull));
 }
 

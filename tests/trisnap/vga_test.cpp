@@ -2,25 +2,28 @@
 // program uses them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <memory>
 
 #include <unistd.h>
 
+#include "emulator/machine.h"
+#include "emulator/test_scene.h"
 #include "platform/graphics.h"
-#include "platform/video_machine.h"
+#include "platform/machine_binding.h"
 #include "vga.h"
 #include "vgagraph.h"
 
 namespace {
 
-using platform::machine_vga;
-using platform::Rgb6;
+using emulator::Rgb6;
+
+emulator::VgaAdapter& machine_vga() { return platform::bound().machine().vga(); }
 
 // The gray level a pixel byte shows, as its red component (all gray ramps
 // have red = green = blue).
 int shown_level(std::uint8_t value) {
-  const platform::VgaAdapter& vga = machine_vga();
-  Rgb6 c = vga.mode() == platform::VideoMode::vga256 ? vga.color_register(value)
+  const emulator::VgaAdapter& vga = machine_vga();
+  Rgb6 c = vga.mode() == emulator::VideoMode::vga256 ? vga.color_register(value)
                                                      : vga.color_register(vga.palette_entry(value));
   EXPECT_EQ(c.red, c.green);
   EXPECT_EQ(c.red, c.blue);
@@ -33,13 +36,13 @@ class VgaModule : public ::testing::Test {
 };
 
 TEST_F(VgaModule, InitgraphicsLeavesTheTextModeWithTheLibraryOpen) {
-  EXPECT_EQ(machine_vga().mode(), platform::VideoMode::text);
+  EXPECT_EQ(machine_vga().mode(), emulator::VideoMode::text);
   EXPECT_EQ(GETVIDEOMODE(), 0x03);
   setgraphmode(2);
   EXPECT_EQ(graphresult(), GRAPHICS_OK);
   EXPECT_EQ(machine_vga().height(), 480);
   INITGRAPHICS();   // again: closes first, opens again
-  EXPECT_EQ(machine_vga().mode(), platform::VideoMode::text);
+  EXPECT_EQ(machine_vga().mode(), emulator::VideoMode::text);
 }
 
 TEST_F(VgaModule, TheGrayRampsRiseFromBlackToWhite) {
@@ -55,7 +58,7 @@ TEST_F(VgaModule, TheGrayRampsRiseFromBlackToWhite) {
 TEST_F(VgaModule, The256ColourModeWithThe64LevelRamp) {
   SET256COLORMODE();
   EXPECT_EQ(GETVIDEOMODE(), 0x13);
-  EXPECT_EQ(machine_vga().mode(), platform::VideoMode::vga256);
+  EXPECT_EQ(machine_vga().mode(), emulator::VideoMode::vga256);
   const Rgb6 register64 = machine_vga().color_register(64);
   LOADGRAY64PALETTE();
   EXPECT_EQ(shown_level(0), 0);
@@ -111,7 +114,10 @@ TEST_F(VgaModule, PixelOffsetsWrapInsideTheVideoSegment) {
 TEST(VgaModuleDeathTest, WithoutAnAdapterInitgraphicsEndsWith246) {
   EXPECT_EXIT(
       {
-        setenv("TRISNAP_VGA", "absent", 1);
+        emulator::MachineConfig config;
+        config.vga_present = false;
+        emulator::Machine machine(config, std::make_unique<emulator::TestScene>());
+        platform::MachineBinding bind(machine);
         dup2(STDERR_FILENO, STDOUT_FILENO);   // the message goes to standard output
         INITGRAPHICS();
       },

@@ -1,36 +1,35 @@
 #include "platform/bios.h"
 
-#include "platform/video_machine.h"
+#include "platform/machine_binding.h"
 
-using platform::machine_bios;
 
 namespace bios {
 
-void set_video_mode(std::uint8_t mode) { machine_bios().set_mode(mode); }
+void set_video_mode(std::uint8_t mode) { platform::bound().machine().bios().set_mode(mode); }
 
-std::uint8_t get_video_mode() { return machine_bios().mode(); }
+std::uint8_t get_video_mode() { return platform::bound().machine().bios().mode(); }
 
 void set_color_register(std::uint16_t reg, std::uint8_t red, std::uint8_t green,
                         std::uint8_t blue) {
-  machine_bios().set_color_register(reg, red, green, blue);
+  platform::bound().machine().bios().set_color_register(reg, red, green, blue);
 }
 
 void set_color_block(std::uint16_t first, std::uint16_t count, const std::uint8_t* table) {
-  machine_bios().set_color_block(first, count, table);
+  platform::bound().machine().bios().set_color_block(first, count, table);
 }
 
 void read_color_register(std::uint16_t reg, std::uint8_t* red, std::uint8_t* green,
                          std::uint8_t* blue) {
-  platform::Rgb6 c = machine_bios().read_color_register(reg);
+  emulator::Rgb6 c = platform::bound().machine().bios().read_color_register(reg);
   *red = c.red;
   *green = c.green;
   *blue = c.blue;
 }
 
 void read_color_block(std::uint16_t first, std::uint16_t count, std::uint8_t* table) {
-  machine_bios().read_color_block(first, count, table);
+  platform::bound().machine().bios().read_color_block(first, count, table);
 }
 
-std::uint8_t* video_segment_a000() { return platform::machine_vga().memory(); }
+std::uint8_t* video_segment_a000() { return platform::bound().machine().vga().memory(); }
 
 }  // namespace bios

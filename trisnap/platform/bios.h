@@ -1,16 +1,14 @@
 // The video BIOS services (interrupt 10h) and the 256-colour video memory, as
-// the capture program sees them. Every service works on the emulated PC's one
-// VGA adapter. Colour components are 6-bit DAC values (0 to 63); a table of
+// the capture program sees them. Every service works on the VGA adapter of
+// the bound machine (machine_binding.h). Colour components are 6-bit DAC values (0 to 63); a table of
 // colour registers is red, green, blue bytes for each register in turn.
 #pragma once
 
 #include <cstdint>
 
-namespace bios {
+#include "platform/video_modes.h"
 
-// Video mode numbers.
-inline constexpr std::uint8_t MODE_TEXT = 0x03;     // 80x25 colour text
-inline constexpr std::uint8_t MODE_VGA256 = 0x13;   // 320x200, 256 colours
+namespace bios {
 
 // Function 00h: sets a video mode: 13h (320x200, 256 colours), 03h (text),
 // or the 16-colour modes 0Eh (640x200), 10h (640x350), 12h (640x480). The

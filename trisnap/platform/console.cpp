@@ -5,9 +5,8 @@
 
 #include <unistd.h>
 
-#include "platform/video_machine.h"
+#include "platform/machine_binding.h"
 
-using platform::machine_console;
 
 namespace console {
 
@@ -17,21 +16,21 @@ void clear_screen() {
   std::fflush(stdout);
 }
 
-bool key_waiting() { return machine_console().key_waiting(); }
+bool key_waiting() { return platform::bound().machine().console().key_waiting(); }
 
-int read_key() { return machine_console().read_key(); }
+int read_key() { return platform::bound().machine().console().read_key(); }
 
-int read_char() { return machine_console().read_char(); }
+int read_char() { return platform::bound().machine().console().read_char(); }
 
-void delay_ms(std::uint32_t ms) { machine_console().delay_ms(ms); }
+void delay_ms(std::uint32_t ms) { platform::bound().machine().console().delay_ms(ms); }
 
 void* alloc_zeroed(std::uint32_t count, std::uint32_t size) {
-  return machine_console().alloc_zeroed(count, size);
+  return platform::bound().machine().console().alloc_zeroed(count, size);
 }
 
-void release(void* block) { machine_console().release(block); }
+void release(void* block) { platform::bound().machine().console().release(block); }
 
-std::uint32_t free_memory() { return machine_console().free_memory(); }
+std::uint32_t free_memory() { return platform::bound().machine().console().free_memory(); }
 
 void exit_program(int status) {
   std::fflush(stdout);

@@ -1,9 +1,11 @@
-// The console, timing and memory services of the capture program's runtime.
+// The console, timing and memory services of the capture program's runtime,
+// as the bound machine (machine_binding.h) offers them.
 //
-// Keys come from standard input, one byte a key; on a terminal it is read raw
-// and without echo. The end of standard input counts as a key that is always
-// waiting, so a run with no input never hangs. When the screen is shown in a
-// window, key presses there are keys too.
+// Keys come from the input the host connected to the machine: standard
+// input, one byte a key, read raw and without echo on a terminal; and, when
+// the screen is shown in a window, key presses there. The end of the input
+// counts as a key that is always waiting, so a run with no input never hangs;
+// a machine with no input connected has reached that end already.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +33,8 @@ void delay_ms(std::uint32_t ms);
 
 // A zero-filled block of count x size bytes (the product may exceed 64 KiB),
 // or null when the product does not fit in 32 bits or the memory for large
-// blocks is short. TRISNAP_MEMORY=KBYTES in the environment sets how much
-// that memory holds (default 16 MiB).
+// blocks is short. The machine's configuration sets how much that memory
+// holds (default 16 MiB).
 void* alloc_zeroed(std::uint32_t count, std::uint32_t size);
 
 // Returns a block from alloc_zeroed; null is ignored.
@@ -42,8 +44,9 @@ void release(void* block);
 std::uint32_t free_memory();
 
 // Ends the program with `status`; the system sees its low 8 bits. Output is
-// flushed, the screen the program leaves is dumped when asked for, and the
-// terminal is restored.
+// flushed and the process ends normally, so the host side finishes too (the
+// screen the program leaves is dumped when asked for, the terminal is
+// restored).
 [[noreturn]] void exit_program(int status);
 
 }  // namespace console

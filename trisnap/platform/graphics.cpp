@@ -1,38 +1,32 @@
 #include "platform/graphics.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "platform/machine_binding.h"
 
-#include "platform/video_machine.h"
-
-using platform::machine_graphics;
 
 int registerbgidriver(const graphics_driver& driver) {
-  return machine_graphics().register_driver(driver);
+  return platform::bound().machine().graphics().register_driver(driver);
 }
 
 void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char* pathtodriver) {
-  const char* vga = std::getenv("TRISNAP_VGA");
-  machine_graphics().set_adapter_present(vga == nullptr || std::strcmp(vga, "absent") != 0);
-  machine_graphics().init(graphdriver, graphmode, pathtodriver);
+  platform::bound().machine().graphics().init(graphdriver, graphmode, pathtodriver);
 }
 
-int graphresult() { return machine_graphics().result(); }
+int graphresult() { return platform::bound().machine().graphics().result(); }
 
 const char* grapherrormsg(int errorcode) {
-  return platform::GraphicsLibrary::error_text(errorcode);
+  return emulator::GraphicsLibrary::error_text(errorcode);
 }
 
-void closegraph() { machine_graphics().close(); }
+void closegraph() { platform::bound().machine().graphics().close(); }
 
-void restorecrtmode() { machine_graphics().restore_text_mode(); }
+void restorecrtmode() { platform::bound().machine().graphics().restore_text_mode(); }
 
-void setgraphmode(int mode) { machine_graphics().set_mode(mode); }
+void setgraphmode(int mode) { platform::bound().machine().graphics().set_mode(mode); }
 
-void getpalette(PALETTETYPE* palette) { machine_graphics().get_palette(palette); }
+void getpalette(PALETTETYPE* palette) { platform::bound().machine().graphics().get_palette(palette); }
 
-void setallpalette(const PALETTETYPE* palette) { machine_graphics().set_all_palette(palette); }
+void setallpalette(const PALETTETYPE* palette) { platform::bound().machine().graphics().set_all_palette(palette); }
 
-unsigned getpixel(int x, int y) { return machine_graphics().get_pixel(x, y); }
+unsigned getpixel(int x, int y) { return platform::bound().machine().graphics().get_pixel(x, y); }
 
-void putpixel(int x, int y, int color) { machine_graphics().put_pixel(x, y, color); }
+void putpixel(int x, int y, int color) { platform::bound().machine().graphics().put_pixel(x, y, color); }

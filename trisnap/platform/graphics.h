@@ -3,9 +3,9 @@
 // their texts, the 16-colour modes 0 (640x200), 1 (640x350) and 2 (640x480),
 // the 16-entry palette and single pixels.
 //
-// Every operation works on the emulated PC's one VGA adapter. Setting
-// TRISNAP_VGA=absent in the environment makes detection find no adapter, so
-// that `initgraph` fails with GRAPHICS_NO_ADAPTER.
+// Every operation works on the VGA adapter of the bound machine
+// (machine_binding.h). A machine configured without a VGA adapter makes
+// detection find none, so that `initgraph` fails with GRAPHICS_NO_ADAPTER.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,6 @@
 #include "platform/ports.h"
 
-#include <cstdio>
-
-#include "platform/bus.h"
-#include "platform/machine.h"
+#include "platform/machine_binding.h"
 
 namespace platform {
 
@@ -12,36 +9,37 @@ namespace {
 constexpr std::uint64_t settle_ns = 500;
 constexpr std::uint64_t io_recovery_ns = 300;
 
-Bus* bound_bus = nullptr;
-
-Bus& bus() {
-  if (bound_bus == nullptr) bound_bus = &machine().bus();
-  return *bound_bus;
-}
+PortBackend& ports() { return bound().ports(); }
 
 }  // namespace
 
-std::uint8_t inportb(std::uint16_t port) { return bus().in(port); }
-void outportb(std::uint16_t port, std::uint8_t value) { bus().out(port, value); }
-
-void disable() { bus().mask_interrupts(); }
-void enable() { bus().unmask_interrupts(); }
-bool interrupts_enabled() { return !bus().interrupts_masked(); }
-
-void settle_pause() { bus().pause_ns(settle_ns); }
-void io_recovery_pause() { bus().pause_ns(io_recovery_ns); }
-
-std::uint64_t bus_now_ns() { return bus().clock().now_ns(); }
-
-WaitBound::WaitBound() : deadline_ns_(bus_now_ns() + wait_limit_ns) {}
-
-bool WaitBound::expired() {
-  if (bus_now_ns() < deadline_ns_) return false;
-  if (bus().first_no_response()) std::fputs("digitizer not responding\n", stderr);
-  return true;
+std::uint8_t inportb(std::uint16_t port) {
+  const MachineBinding& binding = bound();
+  if (emulator::Bus* bus = binding.machine_bus()) return bus->in(port);
+  return binding.ports().in(port);
 }
 
-BusBinding::BusBinding(Bus& bus) : previous_(bound_bus) { bound_bus = &bus; }
-BusBinding::~BusBinding() { bound_bus = previous_; }
+void outportb(std::uint16_t port, std::uint8_t value) {
+  const MachineBinding& binding = bound();
+  if (emulator::Bus* bus = binding.machine_bus()) return bus->out(port, value);
+  binding.ports().out(port, value);
+}
+
+void disable() { ports().mask_interrupts(); }
+void enable() { ports().unmask_interrupts(); }
+bool interrupts_enabled() { return !ports().interrupts_masked(); }
+
+void settle_pause() { ports().pause_ns(settle_ns); }
+void io_recovery_pause() { ports().pause_ns(io_recovery_ns); }
+
+std::uint64_t now_ns() {
+  const MachineBinding& binding = bound();
+  if (const emulator::Clock* clock = binding.machine_clock()) return clock->now_ns();
+  return binding.time().now_ns();
+}
+
+WaitBound::WaitBound() : deadline_ns_(now_ns() + wait_limit_ns) {}
+
+bool WaitBound::expired() const { return now_ns() >= deadline_ns_; }
 
 }  // namespace platform

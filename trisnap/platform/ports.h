@@ -1,18 +1,15 @@
 // Port access, pauses, interrupt masking and bounded waits, as the program
 // code calls them.
 //
-// Every call goes to the machine's one I/O bus (platform/machine.h) unless a
-// test has bound another bus with BusBinding. Each port access costs the
-// emulated PC's clock one ISA bus cycle; the pauses cost their fixed length.
-// Masking interrupts on the emulated PC holds back only its clock interrupt
-// and keyboard.
+// Every call goes to the port backend and clock of the bound machine
+// (machine_binding.h). On the emulated PC each port access costs one ISA bus
+// cycle of its clock and the pauses cost their fixed length; masking
+// interrupts holds back only its clock interrupt and keyboard.
 #pragma once
 
 #include <cstdint>
 
 namespace platform {
-
-class Bus;
 
 std::uint8_t inportb(std::uint16_t port);
 void outportb(std::uint16_t port, std::uint8_t value);
@@ -27,34 +24,21 @@ bool interrupts_enabled();
 void settle_pause();
 void io_recovery_pause();
 
-// Virtual time of the bus the program talks to.
-std::uint64_t bus_now_ns();
+// Time of the clock the program's waits are measured on.
+std::uint64_t now_ns();
 
-// A bound on one wait for the digitizer: it expires 100 ms of bus time after
-// it was started. The first expiry on a bus (so once for the process's
-// machine) prints "digitizer not responding" on standard error.
+inline constexpr std::uint64_t wait_limit_ns = 100'000'000;
+
+// A bound on one wait for the digitizer: it expires wait_limit_ns after it
+// was started.
 class WaitBound {
  public:
   WaitBound();
   // True once the bound has passed.
-  bool expired();
+  bool expired() const;
 
  private:
   std::uint64_t deadline_ns_;
-};
-
-inline constexpr std::uint64_t wait_limit_ns = 100'000'000;
-
-// Points the program-facing functions at another bus for as long as it lives.
-class BusBinding {
- public:
-  explicit BusBinding(Bus& bus);
-  ~BusBinding();
-  BusBinding(const BusBinding&) = delete;
-  BusBinding& operator=(const BusBinding&) = delete;
-
- private:
-  Bus* previous_;
 };
 
 }  // namespace platform

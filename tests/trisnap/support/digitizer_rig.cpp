@@ -2,12 +2,12 @@
 
 namespace testing_support {
 
-platform::Scene patterned_scene() {
-  std::vector<std::uint8_t> samples(platform::Scene::width * platform::Scene::height);
-  for (int y = 0; y < platform::Scene::height; ++y)
-    for (int x = 0; x < platform::Scene::width; ++x)
-      samples[y * platform::Scene::width + x] = static_cast<std::uint8_t>((3 * x + 5 * y) % 64);
-  return platform::Scene::still(std::move(samples));
+emulator::StillScene patterned_scene() {
+  std::vector<std::uint8_t> samples(emulator::Scene::width * emulator::Scene::height);
+  for (int y = 0; y < emulator::Scene::height; ++y)
+    for (int x = 0; x < emulator::Scene::width; ++x)
+      samples[y * emulator::Scene::width + x] = static_cast<std::uint8_t>((3 * x + 5 * y) % 64);
+  return emulator::StillScene(std::move(samples));
 }
 
 void reset_digitize_state() {
@@ -21,10 +21,20 @@ void reset_digitize_state() {
   COLUMNSTART = nullptr;
 }
 
-MachineRig::MachineRig(platform::Scene scene, bool digitizer_present)
-    : machine_(std::make_unique<platform::Machine>(clock_, std::move(scene), digitizer_present)),
-      binding_(std::make_unique<platform::BusBinding>(machine_->bus())) {
-  clock_.set_realtime(false);
+namespace {
+
+emulator::MachineConfig rig_config(bool digitizer_present) {
+  emulator::MachineConfig config;
+  config.digitizer_present = digitizer_present;
+  return config;
+}
+
+}  // namespace
+
+MachineRig::MachineRig(emulator::StillScene scene, bool digitizer_present)
+    : machine_(std::make_unique<emulator::Machine>(
+          rig_config(digitizer_present), std::make_unique<emulator::StillScene>(std::move(scene)))),
+      binding_(std::make_unique<platform::MachineBinding>(*machine_)) {
   reset_digitize_state();
 }
 
@@ -33,7 +43,7 @@ MachineRig::~MachineRig() {
   reset_digitize_state();
 }
 
-WaveformDevice::WaveformDevice(const platform::Clock& clock, std::vector<Segment> segments,
+WaveformDevice::WaveformDevice(const emulator::Clock& clock, std::vector<Segment> segments,
                                std::uint64_t start_ns)
     : clock_(clock), segments_(std::move(segments)), start_ns_(start_ns) {
   for (const Segment& s : segments_) period_ns_ += s.ns;

@@ -1,5 +1,5 @@
 // Test helpers for the digitizer: an emulated machine of the test's own with
-// a still scene, bound as the program's bus and traced; and two stand-ins
+// a still scene, bound as the program's machine and traced; and two stand-ins
 // for the digitizer that drive the status register from a script.
 #pragma once
 
@@ -8,52 +8,51 @@
 #include <vector>
 
 #include "digitize.h"
-#include "platform/clock.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
-#include "platform/printer_port.h"
-#include "platform/scene.h"
-#include "platform/trace.h"
+#include "emulator/clock.h"
+#include "emulator/machine.h"
+#include "emulator/printer_port.h"
+#include "emulator/still_scene.h"
+#include "emulator/trace.h"
+#include "platform/machine_binding.h"
 
 namespace testing_support {
 
 // A still scene whose samples differ from column to column and row to row:
 // sample = (3 * x + 5 * y) mod 64.
-platform::Scene patterned_scene();
+emulator::StillScene patterned_scene();
 
 // Sets the DIGITIZE module's state back to its program-start values.
 void reset_digitize_state();
 
-// A machine on its own clock, bound as the program's bus, with a trace.
+// A machine of its own, bound as the program's machine, with a trace.
 class MachineRig {
  public:
-  explicit MachineRig(platform::Scene scene = patterned_scene(), bool digitizer_present = true);
+  explicit MachineRig(emulator::StillScene scene = patterned_scene(), bool digitizer_present = true);
   ~MachineRig();
 
-  platform::Machine& machine() { return *machine_; }
-  platform::Clock& clock() { return clock_; }
-  platform::Trace& trace() { return trace_; }
+  emulator::Machine& machine() { return *machine_; }
+  emulator::Clock& clock() { return machine_->clock(); }
+  emulator::Trace& trace() { return trace_; }
   void trace_on() { machine_->bus().set_trace(&trace_); }
   void trace_off() { machine_->bus().set_trace(nullptr); }
 
  private:
-  platform::Clock clock_;
-  std::unique_ptr<platform::Machine> machine_;
-  platform::Trace trace_;
-  std::unique_ptr<platform::BusBinding> binding_;
+  std::unique_ptr<emulator::Machine> machine_;
+  emulator::Trace trace_;
+  std::unique_ptr<platform::MachineBinding> binding_;
 };
 
 // A stand-in for the digitizer whose status byte follows a waveform of
 // segments repeated forever: each segment holds status bit 3 low or high for
 // a number of nanoseconds. Status bits 4-7 read 0.
-class WaveformDevice : public platform::ParallelDevice {
+class WaveformDevice : public emulator::ParallelDevice {
  public:
   struct Segment {
     bool low;
     std::uint64_t ns;
   };
 
-  WaveformDevice(const platform::Clock& clock, std::vector<Segment> segments,
+  WaveformDevice(const emulator::Clock& clock, std::vector<Segment> segments,
                  std::uint64_t start_ns);
 
   void data_written(std::uint8_t) override {}
@@ -61,7 +60,7 @@ class WaveformDevice : public platform::ParallelDevice {
   std::uint8_t status() override;
 
  private:
-  const platform::Clock& clock_;
+  const emulator::Clock& clock_;
   std::vector<Segment> segments_;
   std::uint64_t period_ns_ = 0;
   std::uint64_t start_ns_;
@@ -69,7 +68,7 @@ class WaveformDevice : public platform::ParallelDevice {
 
 // A stand-in that answers status reads with the given bytes in order, then
 // repeats the last one.
-class ScriptedStatus : public platform::ParallelDevice {
+class ScriptedStatus : public emulator::ParallelDevice {
  public:
   explicit ScriptedStatus(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
   void data_written(std::uint8_t) override {}

@@ -1,0 +1,78 @@
+// The emulated PC's I/O bus.
+//
+// Devices are attached at port ranges; a read of a port nobody answers gives
+// 0xFF, as an open ISA bus does, and a write to it is lost. Every access costs
+// access_ns of the bus's clock, charged before the device acts, so a device
+// sees the moment its access completes. The bus also holds the interrupt
+// mask flag. An attached trace sink hears of every access and every mask
+// change.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "emulator/clock.h"
+#include "emulator/io_device.h"
+#include "emulator/trace.h"
+#include "platform/port_backend.h"
+
+namespace emulator {
+
+class Bus final : public platform::PortBackend {
+ public:
+  static constexpr std::uint64_t access_ns = 1000;
+
+  explicit Bus(Clock& clock) : clock_(clock) {}
+  Bus(const Bus&) = delete;
+  Bus& operator=(const Bus&) = delete;
+
+  // Attaches a device at ports first..last (inclusive). Returns false when the
+  // range overlaps an attached device or the bus has no room left.
+  bool attach(std::uint16_t first, std::uint16_t last, IoDevice& device);
+  // Detaches whatever device answers at port first.
+  void detach(std::uint16_t first);
+
+  std::uint8_t in(std::uint16_t port) override {
+    clock_.advance_ns(access_ns);
+    IoDevice* device = find(port);
+    const std::uint8_t value = device != nullptr ? device->read(port) : 0xFF;
+    if (trace_ != nullptr) trace_->record({BusEvent::Kind::in, port, value, clock_.now_ns()});
+    return value;
+  }
+
+  void out(std::uint16_t port, std::uint8_t value) override {
+    clock_.advance_ns(access_ns);
+    if (IoDevice* device = find(port)) device->write(port, value);
+    if (trace_ != nullptr) trace_->record({BusEvent::Kind::out, port, value, clock_.now_ns()});
+  }
+
+  void mask_interrupts() override;
+  void unmask_interrupts() override;
+  bool interrupts_masked() const override { return masked_; }
+
+  void pause_ns(std::uint64_t ns) override { clock_.advance_ns(ns); }
+
+  Clock& clock() { return clock_; }
+  void set_trace(TraceSink* trace) { trace_ = trace; }
+
+ private:
+  struct Range {
+    std::uint16_t first;
+    std::uint16_t last;
+    IoDevice* device;
+  };
+
+  IoDevice* find(std::uint16_t port) const {
+    for (std::size_t i = 0; i < used_; ++i)
+      if (port >= ranges_[i].first && port <= ranges_[i].last) return ranges_[i].device;
+    return nullptr;
+  }
+
+  Clock& clock_;
+  std::array<Range, 8> ranges_{};
+  std::size_t used_ = 0;
+  bool masked_ = false;
+  TraceSink* trace_ = nullptr;
+};
+
+}  // namespace emulator

@@ -1,0 +1,46 @@
+// The emulated PC's virtual clock.
+//
+// Time on the emulated PC is virtual nanoseconds. It advances only when the
+// machine does something that takes time on real hardware: a port access
+// (about 1 us, like an ISA bus cycle), a settle or recovery pause, a
+// millisecond wait of the console services. Nothing else moves it, so a run
+// is deterministic and much faster than the real machine. In real-time mode
+// the clock is paced to the wall clock: an advance waits until the wall clock
+// has caught up with the virtual time.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/time_source.h"
+
+namespace emulator {
+
+class Clock final : public platform::TimeSource {
+ public:
+  explicit Clock(bool realtime = false) { set_realtime(realtime); }
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
+
+  // Virtual nanoseconds since the machine started.
+  std::uint64_t now_ns() const override { return now_ns_; }
+
+  // Moves virtual time forward; in real-time mode also waits for the wall
+  // clock to catch up (checked at most every 100 us of virtual time).
+  void advance_ns(std::uint64_t ns) {
+    now_ns_ += ns;
+    if (realtime_ && now_ns_ >= next_pace_ns_) pace();
+  }
+
+  bool realtime() const { return realtime_; }
+  void set_realtime(bool on);
+
+ private:
+  void pace();
+
+  std::uint64_t now_ns_ = 0;
+  std::uint64_t next_pace_ns_ = 0;
+  std::uint64_t wall_origin_ns_ = 0;   // wall clock at virtual time 0
+  bool realtime_ = false;
+};
+
+}  // namespace emulator

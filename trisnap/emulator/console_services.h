@@ -1,0 +1,59 @@
+// The console services behind console.h, on explicit parts so that each can
+// be replaced in a test: the key input, the host (which may redraw the screen
+// while the program waits or looks for a key, and whose window may give
+// keys), the memory for large blocks and the machine clock.
+//
+// A key taken from the input by key_waiting() is kept until read_key() or
+// read_char() takes it. The end of input is a key that is always waiting and
+// reads as '\r'. read_char() takes a whole line from a terminal and hands
+// it out one character a call, as buffered standard input does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "emulator/clock.h"
+#include "emulator/host_link.h"
+#include "emulator/key_source.h"
+#include "emulator/large_heap.h"
+
+namespace emulator {
+
+class ConsoleServices {
+ public:
+  static constexpr int kEndOfInputKey = '\r';
+
+  ConsoleServices(KeySource& input, LargeHeap& heap, Clock& clock, HostLink* host = nullptr)
+      : input_(&input), heap_(heap), clock_(clock), host_(host) {}
+
+  // Takes keys from `input` and tells `host` (may be null) from now on.
+  void connect(KeySource& input, HostLink* host) {
+    input_ = &input;
+    host_ = host;
+  }
+
+  bool key_waiting();
+  int read_key();
+  int read_char();
+  void delay_ms(std::uint32_t ms);
+
+  void* alloc_zeroed(std::uint32_t count, std::uint32_t size) { return heap_.allocate(count, size); }
+  void release(void* block) { heap_.release(block); }
+  std::uint32_t free_memory() const { return heap_.available(); }
+
+ private:
+  // A key from the window or the input, if one is there now.
+  std::optional<int> poll();
+  void idle();
+
+  KeySource* input_;
+  LargeHeap& heap_;
+  Clock& clock_;
+  HostLink* host_;
+  std::optional<int> pending_;   // a key seen by key_waiting() and not yet taken
+  std::string line_;             // input taken by read_char() and not yet handed out
+  std::size_t line_next_ = 0;    // the next character of line_ to hand out
+};
+
+}  // namespace emulator

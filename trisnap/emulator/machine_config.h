@@ -1,0 +1,43 @@
+// Everything a run of the emulated PC can be configured with, read from the
+// environment in one place:
+//   TRISNAP_SCENE=FILE        the camera sees that binary PGM or PPM image
+//                             (otherwise the built-in moving test scene)
+//   TRISNAP_DIGITIZER=absent  nothing is plugged into the printer adapter
+//   TRISNAP_VGA=absent        graphics detection finds no adapter
+//   TRISNAP_REALTIME=1        the clock is paced to the wall clock
+//   TRISNAP_MEMORY=KBYTES     the memory for large blocks (default 16 MiB)
+//   TRISNAP_DISPLAY=KIND      how the screen is shown: sdl, term, none, auto
+//   TRISNAP_SCREENDUMP=DIR    each graphics screen left is saved in DIR
+//   TRISNAP_TRACE=FILE        every port access is written to FILE
+// The last three are for the host side; the machine itself ignores them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "emulator/large_heap.h"
+
+namespace emulator {
+
+struct MachineConfig {
+  std::string scene_file;                                // empty: the test scene
+  bool digitizer_present = true;
+  bool vga_present = true;
+  bool realtime = false;
+  std::uint32_t memory_bytes = LargeHeap::kDefaultCapacity;
+  std::string display;                                   // empty: automatic
+  std::string screen_dump_dir;                           // empty: no dumps
+  std::string trace_file;                                // empty: no trace
+  // Settings that could not be used, one message each; the defaults stand
+  // in for them.
+  std::vector<std::string> warnings;
+
+  // The configuration the variables above give; `lookup` returns a
+  // variable's value or null when it is unset.
+  static MachineConfig from(const std::function<const char*(const char*)>& lookup);
+  static MachineConfig from_environment();
+};
+
+}  // namespace emulator

@@ -1,0 +1,80 @@
+// The emulated PC's parallel printer adapter, and the interface of whatever
+// is plugged into it.
+//
+// Ports, from the adapter's base address:
+//   base + 0  data     write: latched onto the data lines; read: the latch.
+//   base + 1  status   read only: the lines of the plugged-in device, as the
+//                      register shows them (bits 3-7). Bits 0-2 read 0. With
+//                      nothing plugged in the lines float and read 0x7F.
+//   base + 2  control  write: bits 0 STROBE, 1 AUTO FEED, 2 INIT, 3 SELECT
+//                      IN, 4 interrupt enable; read: the last value with
+//                      bits 5-7 set.
+// The plugged-in device is handed register values, not pin levels: the
+// adapter's inverted lines (STROBE, AUTO FEED, SELECT IN, BUSY) are wired so
+// that the device sees and drives the bits as the program writes and reads
+// them.
+#pragma once
+
+#include <cstdint>
+
+#include "emulator/io_device.h"
+
+namespace emulator {
+
+// Bits of the control register, as the program writes them.
+namespace lpt_control {
+inline constexpr std::uint8_t strobe = 0x01;
+inline constexpr std::uint8_t auto_feed = 0x02;
+inline constexpr std::uint8_t init = 0x04;
+inline constexpr std::uint8_t select_in = 0x08;
+inline constexpr std::uint8_t irq_enable = 0x10;
+inline constexpr std::uint8_t writable = 0x1F;       // the bits the register keeps
+inline constexpr std::uint8_t reads_set = 0xE0;      // bits that read back as 1
+}  // namespace lpt_control
+
+// Bits of the status register, as the program reads them.
+namespace lpt_status {
+inline constexpr std::uint8_t error = 0x08;          // bit 3
+inline constexpr std::uint8_t select = 0x10;         // bit 4
+inline constexpr std::uint8_t paper_out = 0x20;      // bit 5
+inline constexpr std::uint8_t ack = 0x40;            // bit 6
+inline constexpr std::uint8_t busy = 0x80;           // bit 7
+inline constexpr std::uint8_t lines = 0xF8;          // bits 3-7, driven by the device
+}  // namespace lpt_status
+
+class ParallelDevice {
+ public:
+  virtual ~ParallelDevice() = default;
+  virtual void data_written(std::uint8_t value) = 0;
+  virtual void control_written(std::uint8_t value) = 0;
+  // Status bits 3-7 as the register shows them.
+  virtual std::uint8_t status() = 0;
+};
+
+class PrinterPort : public IoDevice {
+ public:
+  static constexpr std::uint8_t floating_status = 0x7F;
+  static constexpr std::uint16_t data_offset = 0;
+  static constexpr std::uint16_t status_offset = 1;
+  static constexpr std::uint16_t control_offset = 2;
+
+  explicit PrinterPort(std::uint16_t base) : base_(base) {}
+
+  std::uint16_t base() const { return base_; }
+  void plug(ParallelDevice* device) { device_ = device; }
+
+  std::uint8_t read(std::uint16_t port) override;
+  void write(std::uint16_t port, std::uint8_t value) override;
+
+  // True once the program has written a control value with bit 4 set.
+  bool interrupt_ever_enabled() const { return interrupt_ever_enabled_; }
+
+ private:
+  std::uint16_t base_;
+  ParallelDevice* device_ = nullptr;
+  std::uint8_t data_ = 0;
+  std::uint8_t control_ = 0;
+  bool interrupt_ever_enabled_ = false;
+};
+
+}  // namespace emulator

@@ -1,0 +1,140 @@
+#include "emulator/still_scene.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace emulator {
+
+namespace {
+
+// The largest image a scene file may hold; anything bigger is refused before
+// it is read.
+constexpr std::uint64_t max_scene_file_bytes = 256ull << 20;
+
+class HeaderReader {
+ public:
+  explicit HeaderReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  // Skips whitespace and comments, then reads a decimal number of at most
+  // five digits; false when there is none.
+  bool number(std::uint32_t& value) {
+    skip_space();
+    std::size_t digits = 0;
+    value = 0;
+    while (pos_ < bytes_.size() && bytes_[pos_] >= '0' && bytes_[pos_] <= '9') {
+      if (++digits > 5) return false;
+      value = value * 10 + (bytes_[pos_++] - '0');
+    }
+    return digits > 0;
+  }
+
+  // The single whitespace byte that ends the header.
+  bool end_of_header() {
+    if (pos_ >= bytes_.size() || !is_space(bytes_[pos_])) return false;
+    ++pos_;
+    return true;
+  }
+
+  std::size_t position() const { return pos_; }
+
+ private:
+  static bool is_space(std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
+
+  void skip_space() {
+    while (pos_ < bytes_.size()) {
+      if (is_space(bytes_[pos_])) {
+        ++pos_;
+      } else if (bytes_[pos_] == '#') {
+        while (pos_ < bytes_.size() && bytes_[pos_] != '\n' && bytes_[pos_] != '\r') ++pos_;
+      } else {
+        break;
+      }
+    }
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 2;  // past the magic number
+};
+
+}  // namespace
+
+StillScene::StillScene(std::vector<std::uint8_t> samples) : samples_(std::move(samples)) {
+  samples_.resize(static_cast<std::size_t>(width) * height, 0);
+  for (std::uint8_t& s : samples_) s &= 0x3F;
+}
+
+std::optional<StillScene> StillScene::parse(std::span<const std::uint8_t> bytes, std::string& error) {
+  if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) {
+    error = "not a binary PGM (P5) or PPM (P6) image";
+    return std::nullopt;
+  }
+  const unsigned channels = bytes[1] == '6' ? 3 : 1;
+  HeaderReader header(bytes);
+  std::uint32_t w = 0, h = 0, maxval = 0;
+  if (!header.number(w) || !header.number(h) || !header.number(maxval) ||
+      !header.end_of_header()) {
+    error = "damaged image header";
+    return std::nullopt;
+  }
+  if (w == 0 || h == 0 || maxval == 0 || maxval > 65535) {
+    error = "image size or maximum value out of range";
+    return std::nullopt;
+  }
+  const std::uint64_t sample_bytes = maxval > 255 ? 2 : 1;
+  const std::uint64_t needed = std::uint64_t{w} * h * channels * sample_bytes;
+  if (bytes.size() - header.position() < needed) {
+    error = "image data too short";
+    return std::nullopt;
+  }
+
+  const std::uint8_t* raster = bytes.data() + header.position();
+  auto component = [&](std::uint64_t index) -> std::uint64_t {
+    if (sample_bytes == 1) return raster[index];
+    return std::uint64_t{raster[2 * index]} << 8 | raster[2 * index + 1];
+  };
+  // Luminance in thousandths, scaled from 0..maxval to 0..255 and rounded:
+  // round(lum * 255 / (1000 * maxval)).
+  const std::uint64_t denominator = 2000 * std::uint64_t{maxval};
+
+  std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const std::uint64_t sy = std::uint64_t(y) * h / height;
+    for (int x = 0; x < width; ++x) {
+      const std::uint64_t sx = std::uint64_t(x) * w / width;
+      const std::uint64_t index = (sy * w + sx) * channels;
+      const std::uint64_t lum = channels == 1
+          ? 1000 * component(index)
+          : 299 * component(index) + 587 * component(index + 1) + 114 * component(index + 2);
+      const std::uint64_t value = (lum * 255 * 2 + denominator / 2) / denominator;
+      samples[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(value >> 2);
+    }
+  }
+  return StillScene(std::move(samples));
+}
+
+std::optional<StillScene> StillScene::load(const std::string& path, std::string& error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) {
+    error = "cannot be opened";
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+    if (bytes.size() + got > max_scene_file_bytes) {
+      error = "too large";
+      return std::nullopt;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  if (std::ferror(file.get())) {
+    error = "cannot be read";
+    return std::nullopt;
+  }
+  return parse(bytes, error);
+}
+
+}  // namespace emulator

@@ -1,0 +1,89 @@
+#include "emulator/vga_adapter.h"
+
+#include <algorithm>
+
+namespace emulator {
+
+VgaAdapter::VgaAdapter() : memory_(kMemorySize, 0) {
+  for (int i = 0; i < kPaletteEntries; ++i) palette_[i] = static_cast<std::uint8_t>(i);
+}
+
+void VgaAdapter::write(std::uint16_t port, std::uint8_t value) {
+  switch (port) {
+    case kPortReadIndex:
+      read_index_ = value;
+      component_ = 0;
+      dac_state_ = kDacReading;
+      break;
+    case kPortWriteIndex:
+      write_index_ = value;
+      component_ = 0;
+      dac_state_ = kDacWriting;
+      break;
+    case kPortData: {
+      Rgb6& reg = dac_[write_index_];
+      std::uint8_t v = value & 63;
+      if (component_ == 0) reg.red = v;
+      else if (component_ == 1) reg.green = v;
+      else reg.blue = v;
+      if (++component_ == 3) {
+        component_ = 0;
+        ++write_index_;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::uint8_t VgaAdapter::read(std::uint16_t port) {
+  switch (port) {
+    case kPortReadIndex:
+      return dac_state_;
+    case kPortWriteIndex:
+      return write_index_;
+    case kPortData: {
+      const Rgb6& reg = dac_[read_index_];
+      std::uint8_t v = component_ == 0 ? reg.red : component_ == 1 ? reg.green : reg.blue;
+      if (++component_ == 3) {
+        component_ = 0;
+        ++read_index_;
+      }
+      return v;
+    }
+    default:
+      return 0xFF;
+  }
+}
+
+int VgaAdapter::width() const {
+  switch (mode_) {
+    case VideoMode::text: return 0;
+    case VideoMode::vga256: return 320;
+    default: return 640;
+  }
+}
+
+int VgaAdapter::height() const {
+  switch (mode_) {
+    case VideoMode::text: return 0;
+    case VideoMode::vga256: return 200;
+    case VideoMode::ega640x200: return 200;
+    case VideoMode::ega640x350: return 350;
+    case VideoMode::ega640x480: return 480;
+  }
+  return 0;
+}
+
+void VgaAdapter::set_mode(VideoMode mode) {
+  for (ScreenObserver* observer : observers_) observer->mode_changing(*this, mode);
+  mode_ = mode;
+  std::fill(memory_.begin(), memory_.end(), 0);
+}
+
+void VgaAdapter::remove_observer(ScreenObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+}  // namespace emulator

@@ -1,0 +1,46 @@
+#include "host/display.h"
+
+
+namespace host {
+
+Display::Display(emulator::VgaAdapter& adapter, std::unique_ptr<Presenter> presenter,
+                 std::optional<ScreenDump> dump)
+    : adapter_(adapter), presenter_(std::move(presenter)), dump_(std::move(dump)) {
+  adapter_.add_observer(this);
+}
+
+Display::~Display() {
+  finish();
+  adapter_.remove_observer(this);
+}
+
+void Display::tick(clock::time_point now) {
+  if (finished_ || now - last_redraw_ < kFrameInterval) return;
+  last_redraw_ = now;
+  if (!adapter_.graphics()) return;
+  render(adapter_, frame_);
+  presenter_->show(frame_);
+}
+
+void Display::mode_changing(const emulator::VgaAdapter& adapter, emulator::VideoMode next) {
+  if (finished_) return;
+  if (adapter.graphics() && dump_) {
+    render(adapter, frame_);
+    dump_->write(frame_);
+  }
+  if (next == emulator::VideoMode::text) presenter_->show_text();
+  last_redraw_ = {};   // show the new mode at the next tick
+}
+
+void Display::finish() {
+  if (finished_) return;
+  if (adapter_.graphics() && dump_) {
+    render(adapter_, frame_);
+    dump_->write(frame_);
+  }
+  presenter_->show_text();
+  presenter_ = std::make_unique<NullPresenter>();   // closes a window now, not never
+  finished_ = true;
+}
+
+}  // namespace host

@@ -1,0 +1,55 @@
+// The emulated screen as a person sees it: hands the adapter's picture to a
+// presenter at most about 30 times a second, and to the screen dump each time
+// a graphics screen is left.
+//
+// Nothing here runs on its own: the console services call refresh() while
+// the program waits or tests for a key, so drawing never slows a capture.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "emulator/host_link.h"
+#include "emulator/vga_adapter.h"
+#include "host/frame.h"
+#include "host/presenter.h"
+#include "host/screen_dump.h"
+
+namespace host {
+
+class Display final : public emulator::ScreenObserver, public emulator::HostLink {
+ public:
+  using clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kFrameInterval{33};
+
+  // Watches `adapter` until destroyed. `dump` may be empty.
+  Display(emulator::VgaAdapter& adapter, std::unique_ptr<Presenter> presenter,
+          std::optional<ScreenDump> dump);
+  ~Display() override;
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  // Redraws when the last redraw is at least a frame interval old.
+  void tick(clock::time_point now = clock::now());
+
+  void refresh() override { tick(); }
+  // A key pressed where the screen is shown.
+  std::optional<int> poll_key() override { return presenter_->poll_key(); }
+
+  // The program ends: a graphics screen still showing is dumped, and the
+  // presenter returns to the text screen and is closed.
+  void finish();
+
+  void mode_changing(const emulator::VgaAdapter& adapter, emulator::VideoMode next) override;
+
+ private:
+  emulator::VgaAdapter& adapter_;
+  std::unique_ptr<Presenter> presenter_;
+  std::optional<ScreenDump> dump_;
+  Frame frame_;                          // reused for every redraw and dump
+  clock::time_point last_redraw_{};      // zero: the next tick redraws
+  bool finished_ = false;
+};
+
+}  // namespace host

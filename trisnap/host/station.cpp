@@ -1,0 +1,65 @@
+#include "host/station.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "trisnap: %s\n", message.c_str());
+  std::exit(1);
+}
+
+bool window_system_present() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+std::unique_ptr<Display> make_display(emulator::VgaAdapter& adapter,
+                                      const emulator::MachineConfig& config) {
+#ifdef TRISNAP_HAVE_SDL
+  const bool sdl_built = true;
+#else
+  const bool sdl_built = false;
+#endif
+  std::string note;
+  const bool tty = isatty(STDOUT_FILENO) == 1;
+  const PresenterKind kind =
+      choose_presenter(config.display.c_str(), sdl_built, window_system_present(), tty, &note);
+  std::unique_ptr<Presenter> presenter = make_presenter(kind, tty, &note);
+  if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+  std::optional<ScreenDump> dump;
+  if (!config.screen_dump_dir.empty()) dump.emplace(config.screen_dump_dir);
+  return std::make_unique<Display>(adapter, std::move(presenter), std::move(dump));
+}
+
+}  // namespace
+
+Station::Station(const emulator::MachineConfig& config) {
+  for (const std::string& warning : config.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  std::string error;
+  machine_ = emulator::Machine::create(config, error);
+  if (!machine_) fail(error);
+  if (!config.trace_file.empty()) {
+    trace_ = emulator::TraceFile::create(config.trace_file, error);
+    if (!trace_) fail("trace file " + config.trace_file + ": " + error);
+    machine_->bus().set_trace(trace_.get());
+  }
+  display_ = make_display(machine_->vga(), config);
+  machine_->console().connect(keys_, display_.get());
+  binding_ = std::make_unique<platform::MachineBinding>(*machine_);
+}
+
+Station::~Station() {
+  binding_.reset();
+  display_->finish();
+  machine_->console().connect(no_keys_, nullptr);
+  machine_->bus().set_trace(nullptr);
+}
+
+}  // namespace host

@@ -1,0 +1,45 @@
+// PCX module internals shared by its files (pcx_state.cpp defines the state,
+// pcx_name.cpp, pcx_write.cpp, pcx_read.cpp, pcx_raw.cpp): the private part of
+// the module state and the private operations. Nothing outside the PCX module
+// includes this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "pcx/pcx.h"
+
+// Capacity of the line buffers: a scan line of at most 320 bytes, decoded to
+// at most 640 pixels.
+inline constexpr std::uint16_t SCANLINESIZE = 320;
+inline constexpr std::uint16_t MAXLINEPIXELS = 640;
+
+// The file being read or written; null when none is open.
+extern std::FILE* PCXFILE;
+// One raw (uncoded) scan line.
+extern std::uint8_t SCANLINE[SCANLINESIZE];
+// One decoded scan line as one colour number per pixel.
+extern std::uint8_t PIXELCOLORNUM[MAXLINEPIXELS];
+// The 256-colour palette read from or written to a file.
+extern EXTENDEDPALETTE COLOR256PALETTE;
+// 1 when the file last read carried a 256-colour palette, else 0.
+extern std::int16_t IS256COLORFILE;
+
+// Room for a file name with ".pcx" appended, terminator included.
+inline constexpr std::size_t PCXNAMESIZE = 80;
+
+// The file-name rule: a name with a dot anywhere (a directory part counts) is
+// used unchanged, a name without one gets ".pcx" appended in NAME. Returns
+// the name to open (FILENAME itself or NAME), or null when a name without a
+// dot is too long for NAME (more than 75 characters).
+const char* MAKEPCXFILENAME(const char* FILENAME, char (&NAME)[PCXNAMESIZE]);
+
+// Codes the first NUMOFPLANES x BYTESPERLINE bytes of SCANLINE (geometry
+// from PCXDATA, at most SCANLINESIZE) to OUTFILE. 1 when the whole line was
+// written, 0 as soon as a byte could not be written.
+std::int16_t COMPRESSSCANLINE(std::FILE* OUTFILE);
+
+// Decodes one scan line from INFILE into SCANLINE and PIXELCOLORNUM.
+// 1 when a line was decoded, 0 at end of file.
+std::int16_t EXPANDSCANLINE(std::FILE* INFILE);

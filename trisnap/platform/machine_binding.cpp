@@ -1,0 +1,36 @@
+#include "platform/machine_binding.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+namespace binding_detail {
+
+const MachineBinding* current = nullptr;
+
+void none_bound() {
+  std::fputs("trisnap: no machine is bound to the program\n", stderr);
+  std::abort();
+}
+
+}  // namespace binding_detail
+
+using binding_detail::current;
+
+MachineBinding::MachineBinding(emulator::Machine& machine)
+    : MachineBinding(machine, machine.bus(), machine.clock()) {}
+
+MachineBinding::MachineBinding(emulator::Machine& machine, PortBackend& ports,
+                               const TimeSource& time)
+    : machine_(machine),
+      ports_(ports),
+      time_(time),
+      machine_bus_(&ports == &machine.bus() ? &machine.bus() : nullptr),
+      machine_clock_(&time == &machine.clock() ? &machine.clock() : nullptr),
+      previous_(current) {
+  current = this;
+}
+
+MachineBinding::~MachineBinding() { current = previous_; }
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+// Which machine the program's calls reach: ports, pauses and interrupt
+// masking (ports.h), the video BIOS (bios.h), the graphics library
+// (graphics.h) and the console services (console.h).
+//
+// A binding points all of them at one emulated machine for as long as it
+// lives and then gives the previous binding back, so bindings nest. The
+// program's port calls go to the machine's I/O bus and its timing questions
+// to the machine's virtual clock, unless the binding is given another port
+// backend and clock (a printer port of the host, say): that choice is made
+// here and nowhere else. A call with no machine bound ends the process with
+// a message.
+#pragma once
+
+#include "emulator/machine.h"
+#include "platform/port_backend.h"
+#include "platform/time_source.h"
+
+namespace platform {
+
+class MachineBinding {
+ public:
+  explicit MachineBinding(emulator::Machine& machine);
+  // The machine's services, with ports and time from elsewhere.
+  MachineBinding(emulator::Machine& machine, PortBackend& ports, const TimeSource& time);
+  ~MachineBinding();
+  MachineBinding(const MachineBinding&) = delete;
+  MachineBinding& operator=(const MachineBinding&) = delete;
+
+  emulator::Machine& machine() const { return machine_; }
+  PortBackend& ports() const { return ports_; }
+  const TimeSource& time() const { return time_; }
+
+  // The machine's own bus and clock when they are the ports and the time of
+  // this binding, else null: the program's port calls and waits then reach
+  // them by direct calls, which keeps a capture's millions of accesses cheap.
+  emulator::Bus* machine_bus() const { return machine_bus_; }
+  const emulator::Clock* machine_clock() const { return machine_clock_; }
+
+ private:
+  emulator::Machine& machine_;
+  PortBackend& ports_;
+  const TimeSource& time_;
+  emulator::Bus* machine_bus_;
+  const emulator::Clock* machine_clock_;
+  const MachineBinding* previous_;
+};
+
+namespace binding_detail {
+extern const MachineBinding* current;
+[[noreturn]] void none_bound();
+}  // namespace binding_detail
+
+// The binding in force.
+inline const MachineBinding& bound() {
+  if (binding_detail::current == nullptr) binding_detail::none_bound();
+  return *binding_detail::current;
+}
+
+}  // namespace platform

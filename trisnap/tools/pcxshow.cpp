@@ -1,0 +1,70 @@
+// pcxshow: the PCX viewer, built from trisnap's own modules.
+//
+//   pcxshow [-v] FILE      shows FILE (its header listed first with -v),
+//                          waits for a key, returns to text mode; status 0,
+//                          or the status the display ends with on failure
+//   pcxshow -c FILE OUT    loads FILE into an image buffer, shows it and
+//                          saves the buffer as OUT; status 0, or the low
+//                          byte of the first failure code
+//
+// Any other command line prints the usage text and ends with status 1.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "emulator/machine_config.h"
+#include "host/station.h"
+#include "pcx/pcx.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+
+namespace {
+
+[[noreturn]] void SHOWUSAGE() {
+  std::printf("Usage: pcxshow [-v] FILE      show a PCX file (-v lists its header first)\n");
+  std::printf("       pcxshow -c FILE OUT    show a PCX file and save it again as OUT\n");
+  console::exit_program(1);
+}
+
+[[noreturn]] void SHOWFILE(const char* FILENAME, std::int16_t VERBOSE) {
+  DISPLAYPCXFILE(FILENAME, VERBOSE);
+  std::fflush(stdout);
+  console::read_key();
+  restorecrtmode();
+  closegraph();
+  console::exit_program(0);
+}
+
+// The copy is written with the geometry of the buffer that was read, so a
+// header whose edges disagree with that geometry (a 320-wide file with
+// another Y2, a 640-wide one with another X2) cannot make the writer read
+// past the buffer.
+void DESCRIBEBUFFER() {
+  PCXDATA.PCXHEADER.X2 = static_cast<std::uint16_t>(IMAGEWIDTH - 1);
+  PCXDATA.PCXHEADER.Y2 = static_cast<std::uint16_t>(IMAGEHEIGHT - 1);
+}
+
+[[noreturn]] void COPYFILE(const char* FILENAME, const char* OUTNAME) {
+  std::uint8_t* IMAGE = nullptr;
+  std::int16_t RESULT = READPCXFILETOBUF(FILENAME, &IMAGE);
+  if (RESULT == PCX_OK) {
+    DISPLAYIMAGEINBUF(IMAGE, 1, 0);
+    DESCRIBEBUFFER();
+    RESULT = WRITEPCXFILEFROMBUF(OUTNAME, IMAGE);
+    // Only a buffer the writer did not release is still ours.
+    if (RESULT != PCX_OK && RESULT != PCX_PALETTEWRITE) console::release(IMAGE);
+    restorecrtmode();
+    closegraph();
+  }
+  console::exit_program(static_cast<std::uint8_t>(RESULT));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static host::Station STATION(emulator::MachineConfig::from_environment());
+  if (argc == 2 && argv[1][0] != '-') SHOWFILE(argv[1], 0);
+  if (argc == 3 && std::strcmp(argv[1], "-v") == 0) SHOWFILE(argv[2], 1);
+  if (argc == 4 && std::strcmp(argv[1], "-c") == 0) COPYFILE(argv[2], argv[3]);
+  SHOWUSAGE();
+}

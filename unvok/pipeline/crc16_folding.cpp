@@ -40,31 +40,61 @@ bool processor_multiplies_carry_less() {
 // Asked once, before the program starts extracting.
 const bool folding = processor_multiplies_carry_less();
 
+// The folding steps: 16 bytes S = L x^64 + H carried over the next n bits are
+// congruent to x L (x^(n+63) mod P) + x H (x^(n-1) mod P), which is of degree
+// below 80. Low half for L, high half for H.
+constexpr std::uint64_t over_128_low = x_power_mod(191);
+constexpr std::uint64_t over_128_high = x_power_mod(127);
+constexpr std::uint64_t over_512_low = x_power_mod(575);
+constexpr std::uint64_t over_512_high = x_power_mod(511);
+
+__attribute__((target("pclmul,sse2"))) inline __m128i carried(__m128i s, __m128i k) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(s, k, 0x00), _mm_clmulepi64_si128(s, k, 0x11));
+}
+
+__attribute__((target("pclmul,sse2"))) inline __m128i load16(const std::uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
 }  // namespace
 
 bool crc_folding_available() { return folding; }
 
-// Folds the data 16 bytes at a time into a 16-byte remainder with the same CRC:
-// with S = L x^64 + H the remainder so far and N the next 16 bytes, S x^128 + N
-// is congruent to x L (x^191 mod P) + x H (x^127 mod P) + N, which is of degree
-// below 80. The remainder's own CRC then continues over the last bytes. The
-// starting CRC is XORed into the first two bytes, where the byte-wise form
-// would apply it.
+// Folds the data into a 16-byte remainder with the same CRC: four remainders
+// of 16 bytes side by side, each carried over the 512 bits to its next block,
+// while 64 bytes remain; then one, carried over 128 bits a step. The
+// remainder's own CRC then continues over the last bytes. The starting CRC is
+// XORed into the first two bytes, where the byte-wise form would apply it.
 __attribute__((target("pclmul,sse2"))) std::uint16_t crc_update_folded(std::uint16_t crc,
                                                                        const std::uint8_t* data,
                                                                        std::size_t size) {
   if (size < 32) return crc_update_table(crc, data, size);
-  const __m128i k = _mm_set_epi64x(static_cast<long long>(x_power_mod(127)),
-                                   static_cast<long long>(x_power_mod(191)));
-  __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)),
-                            _mm_cvtsi32_si128(crc));
-  data += 16;
-  size -= 16;
+  const __m128i by_128 =
+      _mm_set_epi64x(static_cast<long long>(over_128_high), static_cast<long long>(over_128_low));
+  __m128i s = _mm_xor_si128(load16(data), _mm_cvtsi32_si128(crc));
+  if (size >= 128) {
+    const __m128i by_512 =
+        _mm_set_epi64x(static_cast<long long>(over_512_high), static_cast<long long>(over_512_low));
+    __m128i s1 = load16(data + 16), s2 = load16(data + 32), s3 = load16(data + 48);
+    data += 64;
+    size -= 64;
+    while (size >= 64) {
+      s = _mm_xor_si128(carried(s, by_512), load16(data));
+      s1 = _mm_xor_si128(carried(s1, by_512), load16(data + 16));
+      s2 = _mm_xor_si128(carried(s2, by_512), load16(data + 32));
+      s3 = _mm_xor_si128(carried(s3, by_512), load16(data + 48));
+      data += 64;
+      size -= 64;
+    }
+    s = _mm_xor_si128(carried(s, by_128), s1);
+    s = _mm_xor_si128(carried(s, by_128), s2);
+    s = _mm_xor_si128(carried(s, by_128), s3);
+  } else {
+    data += 16;
+    size -= 16;
+  }
   while (size >= 16) {
-    const __m128i first = _mm_clmulepi64_si128(s, k, 0x00);
-    const __m128i last = _mm_clmulepi64_si128(s, k, 0x11);
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
-    s = _mm_xor_si128(_mm_xor_si128(first, last), next);
+    s = _mm_xor_si128(carried(s, by_128), load16(data));
     data += 16;
     size -= 16;
   }

@@ -89,8 +89,7 @@ struct LzwCall {
   std::uint8_t* mid;
   unsigned mid_count;
   unsigned mid_capacity;
-  unsigned prev_length;            // length of the string of prev_code
-  std::uint32_t output_place = 0;  // history offset of the string output last
+  unsigned prev_length;  // length of the string of prev_code
 
   LzwCall(LzwDecoder& d, MidBuffer& m, Expander& e)
       : decoder(d),
@@ -156,18 +155,65 @@ struct LzwCall {
     s.moved = kept;
   }
 
-  // Writes the string of code (length bytes) after the history's last byte:
-  // copied from where code was last written if that is still in the history,
-  // else last byte first along the prefix chain. Returns its first byte. Entry
-  // k holds at most k - 255 bytes, so no string is longer than 7936 bytes,
-  // well below mid_capacity and the history's size.
-  [[gnu::always_inline]] std::uint8_t output(unsigned code, unsigned length) {
+  // The fields a code changes and the pointers it writes through, as locals
+  // for the group loop: bytes stored into the history or the table could alias
+  // any field reached through `this`, so only locals stay in registers. Taken
+  // from the call's fields and put back around everything else.
+  struct Hot {
+    std::uint8_t* history;
+    std::uint32_t* place;
+    Table t;
+    unsigned mid_count;
+    unsigned mid_capacity;
+    unsigned written;
+    unsigned next_code;
+    unsigned prev_code;
+    unsigned prev_length;
+    std::uint32_t prev_place;
+    std::uint8_t prev_first;
+    std::uint8_t last_first;
+  };
+
+  Hot take() const {
+    return {history,     place,       t,           mid_count,    mid_capacity, s.written,
+            s.next_code, s.prev_code, prev_length, s.prev_place, s.prev_first, s.last_first};
+  }
+
+  void put(const Hot& h) {
+    mid_count = h.mid_count;
+    s.written = h.written;
+    s.next_code = h.next_code;
+    s.prev_code = h.prev_code;
+    prev_length = h.prev_length;
+    s.prev_place = h.prev_place;
+    s.prev_first = h.prev_first;
+    s.last_first = h.last_first;
+  }
+
+  // Room for a string of length bytes in mid and in the history.
+  [[gnu::noinline]] void make_room(unsigned length) {
     if (mid_count + length + 1 >= mid_capacity) empty_mid();
     if (s.written + length > LzwDecoder::history_bytes) slide();
-    std::uint8_t* const to = history + s.written;
-    const std::uint32_t from = place[code];
-    place[code] = s.written;
-    output_place = s.written;
+  }
+
+  // Writes the string of code (length bytes) after the history's last byte:
+  // copied from where code was last written if that is still in the history,
+  // else last byte first along the prefix chain. Returns its first byte and
+  // sets `at` to the string's place. Entry k holds at most
+  // k - 255 bytes, so no string is longer than 7936 bytes, well below
+  // mid_capacity and the history's size.
+  [[gnu::always_inline]] static std::uint8_t output(LzwCall& call, Hot& h, unsigned code,
+                                                    unsigned length, std::uint32_t& at) {
+    if (h.mid_count + length + 1 >= h.mid_capacity ||
+        h.written + length > LzwDecoder::history_bytes) [[unlikely]] {
+      call.put(h);
+      call.make_room(length);
+      h = call.take();
+    }
+    at = h.written;
+    std::uint8_t* const to = h.history + h.written;
+    const std::uint32_t from = h.place[code];
+    h.place[code] = h.written;
     std::uint8_t first;
     if (from != LzwDecoder::nowhere) {
       // The source runs past `to` only for the entry being defined by this
@@ -176,9 +222,9 @@ struct LzwCall {
       // before it is stored, do so too when the source starts at least 16
       // bytes back, and give the right bytes of any string that ends before
       // `to`. They run over the string's end into the scratch bytes.
-      const std::uint8_t* src = history + from;
+      const std::uint8_t* src = h.history + from;
       first = src[0];
-      const unsigned back = s.written - from;
+      const unsigned back = h.written - from;
       if (back >= 16 || length <= back) {
         for (unsigned done = 0; done < length; done += 16) {
           std::uint8_t piece[16];
@@ -189,28 +235,32 @@ struct LzwCall {
         for (unsigned i = 0; i < length; ++i) to[i] = src[i];
       }
     } else {
-      const std::uint8_t* const suffix = t.suffix;
-      const std::uint16_t* const prefix = t.prefix;
       std::uint8_t* p = to + length;
       for (unsigned left = length; left > 1; --left) {
-        *--p = suffix[code];
-        code = prefix[code];
+        *--p = h.t.suffix[code];
+        code = h.t.prefix[code];
       }
       first = static_cast<std::uint8_t>(code);
       *--p = first;
     }
-    s.written += length;
-    mid_count += length;
+    h.written += length;
+    h.mid_count += length;
     return first;
   }
 
   // Defines entry next_code as the string of prev_code followed by last; it
   // stands in the history where that string was written.
+  static void define_next(Hot& h, std::uint8_t last) {
+    h.t.suffix[h.next_code] = last;
+    h.t.length[h.next_code] = static_cast<std::uint16_t>(h.prev_length + 1);
+    h.t.prefix[h.next_code] = static_cast<std::uint16_t>(h.prev_code);
+    h.place[h.next_code] = h.prev_place;
+  }
+
   void define_next(std::uint8_t last) {
-    t.suffix[s.next_code] = last;
-    t.length[s.next_code] = static_cast<std::uint16_t>(prev_length + 1);
-    t.prefix[s.next_code] = static_cast<std::uint16_t>(s.prev_code);
-    place[s.next_code] = s.prev_place;
+    Hot h = take();
+    define_next(h, last);
+    put(h);
   }
 
   void add_entry(std::uint8_t last) {
@@ -218,18 +268,22 @@ struct LzwCall {
     ++s.next_code;
   }
 
-  // A defined code with a previous code and room in the table: the case of
-  // nearly every code of a stream.
-  template <bool Adding>
-  void decode_defined(unsigned code) {
-    const unsigned length = t.length[code];
-    const std::uint8_t first = output(code, length);
-    if (Adding) add_entry(first);
-    s.prev_place = output_place;
-    s.prev_code = code;
-    prev_length = length;
-    s.prev_first = first;
-    s.last_first = first;
+  // A defined code: its string is output and becomes the previous one; with
+  // adding, it completes the next entry.
+  [[gnu::always_inline]] static void decode_defined(LzwCall& call, Hot& h, unsigned code,
+                                                    bool adding) {
+    const unsigned length = h.t.length[code];
+    std::uint32_t at;
+    const std::uint8_t first = output(call, h, code, length, at);
+    if (adding) {
+      define_next(h, first);
+      ++h.next_code;
+    }
+    h.prev_place = at;
+    h.prev_code = code;
+    h.prev_length = length;
+    h.prev_first = first;
+    h.last_first = first;
   }
 
   // Any code, under every rule of the code stream.
@@ -259,14 +313,9 @@ struct LzwCall {
         return;
       }
     }
-    const unsigned length = t.length[code];
-    const std::uint8_t first = output(code, length);
-    if (has_prev() && s.next_code < s.table_limit) add_entry(first);
-    s.prev_place = output_place;
-    s.prev_code = code;
-    prev_length = length;
-    s.prev_first = first;
-    s.last_first = first;
+    Hot h = take();
+    decode_defined(*this, h, code, has_prev() && s.next_code < s.table_limit);
+    put(h);
   }
 
   // Decodes whole groups straight from the chunk, as long as the chunk holds
@@ -280,30 +329,36 @@ struct LzwCall {
   template <bool Adding>
   const std::uint8_t* decode_groups(const std::uint8_t* pos, const std::uint8_t* end) {
     const unsigned width = s.width;
+    Hot h = take();
     while (end - pos > static_cast<std::ptrdiff_t>(width)) {
-      if (Adding ? s.next_code + group_codes > (1u << width) : s.next_code != s.table_limit) break;
+      if (Adding ? h.next_code + group_codes > (1u << width) : h.next_code != s.table_limit) break;
       unsigned codes[group_codes];
       read_group(width, pos, codes);
       pos += width;
       s.codes_in_group = group_codes;
 
       unsigned i = 0;
-      if (!has_prev()) {
+      if ((h.prev_code & 0x8000) != 0) {
         // Only the first code of a group can follow a table reset.
+        put(h);
         interpret(codes[0]);
+        h = take();
         if (s.clear_pending) return pos;
         i = 1;
       }
       for (; i < group_codes; ++i) {
         const unsigned code = codes[i];
-        if (code >= s.next_code || code == clear_code) [[unlikely]] {
+        if (code >= h.next_code || code == clear_code) [[unlikely]] {
+          put(h);
           interpret(code);
+          h = take();
           if (s.clear_pending) return pos;
           continue;
         }
-        decode_defined<Adding>(code);
+        decode_defined(*this, h, code, Adding);
       }
     }
+    put(h);
     return pos;
   }
 

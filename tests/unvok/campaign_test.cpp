@@ -97,22 +97,31 @@ struct Outcome {
   std::string broken;
 };
 
-std::vector<std::string> arguments(const Sample& s) {
+// Files in OUT/ before a run, by name under OUT/: the replacing runs give
+// every output of the sample an old version and extract with -o.
+using Existing = std::map<std::string, Bytes>;
+
+std::vector<std::string> arguments(const Sample& s, const Existing& existing = {}) {
   std::vector<std::string> args = {"A.VOK", "OUT"};
   if (!s.password.empty()) args.push_back("-g" + s.password);
+  if (!existing.empty()) args.push_back("-o");
   return args;
 }
 
 Outcome run_in_process(const Sample& s, const Bytes& archive,
-                       const std::vector<std::size_t>& loads = {}) {
+                       const std::vector<std::size_t>& loads = {}, const Existing& existing = {}) {
   MemoryServices sys;
-  std::vector<std::string> args = arguments(s);
+  std::vector<std::string> args = arguments(s, existing);
   args.insert(args.begin(), "unvok");
   sys.set_arguments(args);
   sys.add_file("A.VOK", archive);
   sys.add_directory("OUT");
   sys.set_target("OUT/");
   sys.set_load_sizes(loads);
+  for (const auto& [name, bytes] : existing) {
+    if (name.find('/') != std::string::npos) sys.add_directory("OUT/SUB");
+    sys.add_file("OUT/" + name, bytes);
+  }
   Outcome o;
   o.code = run_extractor(sys);
   o.console = sys.console();
@@ -128,11 +137,16 @@ Outcome run_in_process(const Sample& s, const Bytes& archive,
 
 // The built program on the same archive must show, write and end alike, and
 // leave nothing beside the archive and OUT/.
-void expect_binary_alike(const Sample& s, const Bytes& archive, const Outcome& expected) {
+void expect_binary_alike(const Sample& s, const Bytes& archive, const Outcome& expected,
+                         const Existing& existing = {}) {
   BinaryRun t;
   t.write("A.VOK", archive);
   t.make_folder("OUT");
-  const ProcessResult r = t.run(arguments(s));
+  for (const auto& [name, bytes] : existing) {
+    if (name.find('/') != std::string::npos) t.make_folder("OUT/SUB");
+    t.write("OUT/" + name, bytes);
+  }
+  const ProcessResult r = t.run(arguments(s, existing));
   EXPECT_EQ(r.exit_code, expected.code);
   EXPECT_EQ(r.output, expected.console);
   std::vector<std::string> listing = {"A.VOK", "OUT"};
@@ -141,6 +155,7 @@ void expect_binary_alike(const Sample& s, const Bytes& archive, const Outcome& e
     EXPECT_EQ(t.read("OUT/" + name), bytes) << name;
   }
   for (const std::string& folder : expected.folders) listing.push_back("OUT/" + folder);
+  if (!existing.empty() && expected.folders.count("SUB") == 0) listing.push_back("OUT/SUB");
   std::sort(listing.begin(), listing.end());
   EXPECT_EQ(t.listing(), listing);
 }
@@ -286,6 +301,44 @@ TEST(Campaign, SingleByteChangedAtEveryPosition) {
     }
   }
   tally.print("single byte changed");
+  EXPECT_EQ(tally.broken, 0);
+}
+
+// Every output of the sample already in OUT/, extracted with -o from the
+// archive cut at every position: a file whose entry's data came to its end
+// is replaced (a CRC failure keeps the new data, as ever), every other one
+// keeps its old contents, and no temporary file is left beside them.
+TEST(Campaign, ReplacingFromAnArchiveCutAtEveryPosition) {
+  Tally tally;
+  for (const Sample& s : samples()) {
+    Existing existing;
+    for (const Entry& e : s.entries) {
+      if (!e.output.empty()) existing[e.output] = to_bytes("old " + e.output);
+    }
+    for (std::size_t cut = 0; cut <= s.archive.size(); ++cut) {
+      SCOPED_TRACE("password " + s.password + ", cut at " + std::to_string(cut));
+      const Bytes archive(s.archive.begin(), s.archive.begin() + static_cast<std::ptrdiff_t>(cut));
+      const Outcome o = run_in_process(s, archive, {}, existing);
+      tally.count(o);
+      EXPECT_EQ(o.broken, "") << o.console;
+      for (const Entry& e : s.entries) {
+        if (e.output.empty()) continue;
+        const Bytes& now = o.files.at(e.output);
+        if (e.end <= cut) {
+          EXPECT_EQ(now, e.original) << e.output;
+        } else if (cut <= e.data_begin || cut < e.end) {
+          // Not reached, or its data cut short.
+          EXPECT_EQ(now, existing.at(e.output)) << e.output;
+        }
+      }
+      EXPECT_EQ(o.files.size(), existing.size());
+      if (cut % 97 == 0 || cut == s.archive.size()) {
+        expect_binary_alike(s, archive, o, existing);
+        ++tally.through_binary;
+      }
+    }
+  }
+  tally.print("replacing, cut at every position");
   EXPECT_EQ(tally.broken, 0);
 }
 

@@ -195,7 +195,7 @@ TEST(Testing, EveryMethodRightAndWrongPassword) {
 }
 
 // Under -q only the failures are shown; a cut archive fails its last file and
-// ends with the hint.
+// ends with the hint; a damaged one ends the test where the damage is.
 TEST(Testing, QuietShowsOnlyFailuresAndCutArchivesEndWithTheHint) {
   const Bytes text = to_bytes("contents\r\n");
   ArchiveBuilder b;
@@ -203,6 +203,7 @@ TEST(Testing, QuietShowsOnlyFailuresAndCutArchivesEndWithTheHint) {
       .file("BAD.TXT", 2, text, crc16(text) ^ 1, default_date, default_time, 10);
   b.stored("LAST.TXT", noise(3000));
   const Bytes whole = b.end().bytes();
+  const Bytes damaged_after_good = ArchiveBuilder().stored("GOOD.TXT", text).raw({0x1A, 5}).bytes();
   struct Case {
     const char* what;
     Bytes archive;
@@ -222,6 +223,10 @@ TEST(Testing, QuietShowsOnlyFailuresAndCutArchivesEndWithTheHint) {
        {"-t", "-q"},
        testing + "BAD.TXT  failed its CRC check" + testing + "LAST.TXT  failed its CRC check" +
            hint_text},
+      {"damaged after the first file",
+       damaged_after_good,
+       {"-t"},
+       banner + testing + "GOOD.TXT  ok" + damaged_text + hint_text},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -291,25 +291,14 @@ class Win32Services final : public Services {
   }
 
   void close(FileHandle handle) override {
-    const HANDLE h = file(handle);
-    if (h == INVALID_HANDLE_VALUE) return;
-    CloseHandle(h);
-    files_[handle] = INVALID_HANDLE_VALUE;
-    if (handle != replacement_) return;
-    replacement_ = -1;
-    if (!MoveFileExW(replacement_temp_, replacement_name_, MOVEFILE_REPLACE_EXISTING)) {
+    if (close_slot(handle) &&
+        !MoveFileExW(replacement_temp_, replacement_name_, MOVEFILE_REPLACE_EXISTING)) {
       DeleteFileW(replacement_temp_);
     }
   }
 
   void abandon_output(FileHandle handle) override {
-    const HANDLE h = file(handle);
-    if (h == INVALID_HANDLE_VALUE) return;
-    CloseHandle(h);
-    files_[handle] = INVALID_HANDLE_VALUE;
-    if (handle != replacement_) return;
-    replacement_ = -1;
-    DeleteFileW(replacement_temp_);
+    if (close_slot(handle)) DeleteFileW(replacement_temp_);
   }
 
   [[noreturn]] void exit_process(int code) override {
@@ -331,6 +320,18 @@ class Win32Services final : public Services {
       if (link) return true;
       if (c == L'\0') return false;
     }
+  }
+
+  // Closes the handle and frees its slot; true when it was the replacement
+  // being written.
+  bool close_slot(FileHandle handle) {
+    const HANDLE h = file(handle);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    files_[handle] = INVALID_HANDLE_VALUE;
+    if (handle != replacement_) return false;
+    replacement_ = -1;
+    return true;
   }
 
   // Whether the existing name is a disk file that may be replaced: no

@@ -1,6 +1,7 @@
 """unvok.exe under Wine: what the target folder already holds never leads a
 write outside it, an existing file is replaced only by a finished copy, the
-archive being read is never replaced, and lost messages end in exit code 1.
+archive being read is never replaced, an archive on a pipe extracts as the
+file does, and lost messages end in exit code 1.
 
 Wine shows a host link to a folder as a reparse point, which the program
 refuses to enter; a host link to a file it shows as the file itself, so the
@@ -8,6 +9,7 @@ program replaces that name with a new file and the link's target stays as it
 was. A FIFO is no disk file and is refused without blocking."""
 import os
 import subprocess
+import threading
 import unittest
 
 import extract_test
@@ -135,6 +137,34 @@ class TargetSafetyTest(extract_test.ExtractTestCase):
         self.assertEqual(result.code, 1, result)
         self.assertEqual(result.text, cannot_create("A.VOK"))
         self.assertEqual(self.read("A.VOK"), a.bytes())
+
+    def test_archive_on_a_pipe_extracts_as_the_file(self):
+        # Headers that straddle loads and an entry passed over beyond the
+        # buffer: read from a FIFO, which cannot be positioned.
+        prose = b"".join(b"line %d of the file\r\n" % i for i in range(5000))
+        archive = (Archive().stored("A.TXT", b"first file\r\n").passed_over(25, prose[:45000])
+                   .stored("P.TXT", prose[:20000 - 29 - 10]).info(21, "after the load's end")
+                   .stored("C.TXT", prose[:39990]).end().bytes())
+        self.write("FILE.VOK", archive)
+        os.makedirs(self.path("FROMFILE"))
+        from_file = self.unvok("FILE.VOK FROMFILE")
+        self.assertEqual(from_file.code, 0, from_file)
+
+        os.mkfifo(self.path("PIPE.VOK"))
+        os.makedirs(self.path("FROMPIPE"))
+
+        def feed():
+            with open(self.path("PIPE.VOK"), "wb") as pipe:
+                pipe.write(archive)
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        from_pipe = self.unvok("PIPE.VOK FROMPIPE")
+        writer.join(timeout=60)
+        self.assertEqual(from_pipe.code, 0, from_pipe)
+        self.assertEqual(from_pipe.text.replace("FROMPIPE", "FROMFILE"), from_file.text)
+        for name in ("A.TXT", "P.TXT", "C.TXT"):
+            self.assertEqual(self.read("FROMPIPE/" + name), self.read("FROMFILE/" + name), name)
 
     def test_messages_to_a_full_output_end_with_exit_one(self):
         self.write("A.VOK", file_archive())

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "emulator/scene_rule.h"
+
 namespace emulator {
 
 namespace {
@@ -94,21 +96,17 @@ std::optional<StillScene> StillScene::parse(std::span<const std::uint8_t> bytes,
     if (sample_bytes == 1) return raster[index];
     return std::uint64_t{raster[2 * index]} << 8 | raster[2 * index + 1];
   };
-  // Luminance in thousandths, scaled from 0..maxval to 0..255 and rounded:
-  // round(lum * 255 / (1000 * maxval)).
-  const std::uint64_t denominator = 2000 * std::uint64_t{maxval};
-
   std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
-    const std::uint64_t sy = std::uint64_t(y) * h / height;
+    const std::uint64_t sy = scene_rule::source_row(y, h);
     for (int x = 0; x < width; ++x) {
-      const std::uint64_t sx = std::uint64_t(x) * w / width;
+      const std::uint64_t sx = scene_rule::source_column(x, w);
       const std::uint64_t index = (sy * w + sx) * channels;
       const std::uint64_t lum = channels == 1
-          ? 1000 * component(index)
-          : 299 * component(index) + 587 * component(index + 1) + 114 * component(index + 2);
-      const std::uint64_t value = (lum * 255 * 2 + denominator / 2) / denominator;
-      samples[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(value >> 2);
+          ? scene_rule::gray_weight * component(index)
+          : scene_rule::red_weight * component(index) + scene_rule::green_weight * component(index + 1) +
+                scene_rule::blue_weight * component(index + 2);
+      samples[static_cast<std::size_t>(y) * width + x] = scene_rule::sample_of(lum, maxval);
     }
   }
   return StillScene(std::move(samples));

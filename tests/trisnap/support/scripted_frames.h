@@ -1,0 +1,47 @@
+// A stand-in for a decoded file or a camera: a FrameReader that hands out a
+// script of frames, each filled with one sample value, with its time; it
+// can fail at a given frame, refuse to rewind and take time per frame.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/frame_reader.h"
+
+namespace testing_support {
+
+struct ScriptedFrame {
+  std::uint64_t time_ns;
+  std::uint8_t value;  // every sample of the frame
+};
+
+class ScriptedReader : public host::FrameReader {
+ public:
+  ScriptedReader(std::vector<ScriptedFrame> frames, std::uint64_t interval_ns)
+      : frames_(std::move(frames)), interval_ns_(interval_ns) {}
+
+  // The read of frame number `index` (within a pass) fails.
+  ScriptedReader& fail_at(std::size_t index) { fail_at_ = index; return *this; }
+  ScriptedReader& refuse_rewind() { rewind_ok_ = false; return *this; }
+  ScriptedReader& take_per_frame(std::chrono::microseconds d) { delay_ = d; return *this; }
+
+  Status next(std::uint8_t* samples, std::uint64_t& time_ns, std::string& error) override;
+  bool rewind(std::string& error) override;
+  std::uint64_t frame_interval_ns() const override { return interval_ns_; }
+
+  int rewinds() const { return rewinds_; }
+
+ private:
+  std::vector<ScriptedFrame> frames_;
+  std::uint64_t interval_ns_;
+  std::size_t next_ = 0;
+  std::optional<std::size_t> fail_at_;
+  bool rewind_ok_ = true;
+  std::chrono::microseconds delay_{0};
+  int rewinds_ = 0;
+};
+
+}  // namespace testing_support

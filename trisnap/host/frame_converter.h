@@ -1,0 +1,52 @@
+// Turns a decoded picture of any size into the camera's 640 x 480 frame of
+// 6-bit samples, by the scene rule (emulator/scene_rule.h).
+//
+// A converter is made once for a picture size and layout: it holds the
+// source byte offset of every frame column, the source row of every frame
+// row and, per colour component, the luminance of each component value. A
+// conversion is then one table look-up per component for each of the
+// 307,200 samples; it allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+class FrameConverter {
+ public:
+  // How the source's pixels lie in a row: 8-bit gray, 16-bit gray, 8-bit
+  // R G B, 16-bit R G B; 16-bit values in the host's byte order.
+  enum class Layout { gray8, gray16, rgb24, rgb48 };
+
+  static constexpr std::size_t frame_samples = 640 * 480;
+
+  FrameConverter(std::uint32_t width, std::uint32_t height, Layout layout);
+
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  Layout layout() const { return layout_; }
+
+  // Converts the picture whose row r starts at source + r * stride into
+  // frame_samples samples, row by row, at out.
+  void convert(const std::uint8_t* source, std::ptrdiff_t stride, std::uint8_t* out) const;
+
+ private:
+  template <typename Component, std::uint32_t maxval>
+  void convert_rgb(const std::uint8_t* source, std::ptrdiff_t stride, std::uint8_t* out) const;
+  template <typename Component>
+  void convert_gray(const std::uint8_t* source, std::ptrdiff_t stride, std::uint8_t* out) const;
+
+  std::uint32_t width_;
+  std::uint32_t height_;
+  Layout layout_;
+  // sampling grid
+  std::vector<std::uint32_t> column_offset_;  // 640 byte offsets within a source row
+  std::vector<std::uint32_t> source_row_;     // 480 source rows, each < height
+  // component tables, 256 or 65,536 entries each
+  std::vector<std::uint32_t> red_, green_, blue_;  // weight * value (thousandths)
+  std::vector<std::uint8_t> gray_;                 // the sample of a gray value
+};
+
+}  // namespace host

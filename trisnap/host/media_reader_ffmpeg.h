@@ -1,0 +1,44 @@
+// Image, video and camera input through FFmpeg's libraries: libavformat
+// opens a file (PNG, JPEG, BMP, GIF, TIFF, MP4, MKV, AVI ...) or, with an
+// input device format such as "v4l2", a camera (libavdevice); libavcodec
+// decodes its best video stream, with as many threads as the decoder can
+// use; libswscale turns each frame into plain gray or R G B pixels at the
+// frame's own size, and FrameConverter makes the camera's samples from
+// those by the scene rule. Scaling is the scene rule's, not the library's.
+//
+// Every message is one short line fit to follow the input's name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/frame_reader.h"
+
+namespace host {
+
+class MediaReader : public FrameReader {
+ public:
+  // Opens url as a file, or as a device when device_format names an input
+  // device format; nothing and a message in error when it cannot be read as
+  // a picture or video.
+  static std::unique_ptr<MediaReader> open(const std::string& url, const std::string& device_format,
+                                           std::string& error);
+  ~MediaReader() override;
+
+  Status next(std::uint8_t* samples, std::uint64_t& time_ns, std::string& error) override;
+  // Opens the input again from the start.
+  bool rewind(std::string& error) override;
+  std::uint64_t frame_interval_ns() const override;
+
+  // Whether this build can open input devices.
+  static bool devices_supported();
+
+ private:
+  struct Decoder;
+  explicit MediaReader(std::unique_ptr<Decoder> decoder);
+
+  std::unique_ptr<Decoder> decoder_;
+};
+
+}  // namespace host

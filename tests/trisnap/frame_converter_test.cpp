@@ -5,18 +5,17 @@
 
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/frame_converter.h"
-#include "platform/scene.h"
+#include "support/ffmpeg_files.h"
 
 namespace {
 
 using host::FrameConverter;
 using Layout = FrameConverter::Layout;
-using Bytes = std::vector<std::uint8_t>;
+using testing_support::Bytes;
 
 struct Picture {
   std::uint32_t width, height;
@@ -68,15 +67,7 @@ Layout layout_of(const Picture& p) {
   return p.deep ? Layout::gray16 : Layout::gray8;
 }
 
-Bytes parser_samples(const Picture& p) {
-  std::string error;
-  const std::optional<platform::Scene> scene = platform::Scene::parse(as_pnm(p), error);
-  EXPECT_TRUE(scene) << error;
-  Bytes samples;
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) samples.push_back(scene ? scene->sample(x, y, 0) : 0);
-  return samples;
-}
+Bytes parser_samples(const Picture& p) { return testing_support::scene_samples(as_pnm(p)); }
 
 TEST(FrameConverter, EveryLayoutAndSizeGivesThePgmOrPpmSamples) {
   const Picture pictures[] = {

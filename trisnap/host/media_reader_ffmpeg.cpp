@@ -1,6 +1,9 @@
 #include "host/media_reader_ffmpeg.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 extern "C" {
@@ -26,6 +29,8 @@ constexpr int max_errors_in_a_row = 64;
 constexpr std::uint64_t default_interval_ns = 40'000'000;
 constexpr std::uint64_t min_interval_ns = 1'000'000;
 constexpr std::uint64_t max_interval_ns = 10'000'000'000;
+
+constexpr const char* undecodable = "not a picture or video that can be decoded";
 
 std::string describe(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -99,13 +104,21 @@ bool MediaReader::Decoder::open(std::string& error) {
       return false;
     }
   }
+  if (input == nullptr) {
+    // A file that cannot be opened at all is told from one that is no picture.
+    std::FILE* file = std::fopen(url.c_str(), "rb");
+    if (file == nullptr) {
+      error = std::string("cannot be opened (") + std::strerror(errno) + ")";
+      return false;
+    }
+    std::fclose(file);
+  }
   if (const int rc = avformat_open_input(&format, url.c_str(), input, nullptr); rc < 0) {
-    error = rc == AVERROR_INVALIDDATA ? "not a picture or video that can be decoded"
-                                      : "cannot be opened (" + describe(rc) + ")";
+    error = input != nullptr ? "cannot be opened (" + describe(rc) + ")" : undecodable;
     return false;
   }
   if (avformat_find_stream_info(format, nullptr) < 0) {
-    error = "not a picture or video that can be decoded";
+    error = undecodable;
     return false;
   }
   const AVCodec* decoder = nullptr;

@@ -1,0 +1,273 @@
+// Pictures and videos decoded through FFmpeg's libraries, made at test time
+// by the ffmpeg tool from patterns whose samples are known: lossless formats
+// give exactly the samples of the PGM/PPM of the same pixels, lossy ones
+// come close, video frames come with their presentation times.
+#ifdef TRISNAP_HAVE_FFMPEG
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/camera_feed.h"
+#include "host/frame_converter.h"
+#include "host/media_reader_ffmpeg.h"
+#include "support/ffmpeg_files.h"
+
+namespace {
+
+using host::FrameReader;
+using host::MediaReader;
+using testing_support::Bytes;
+using testing_support::pnm_file;
+using testing_support::run_ffmpeg;
+using testing_support::scene_samples;
+using testing_support::write_bytes;
+
+constexpr std::uint64_t ms = 1'000'000;
+
+class MediaReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing_support::ffmpeg_tool_present()) GTEST_SKIP() << "the ffmpeg tool is not installed";
+    dir_ = testing_support::scratch_folder("media-reader");
+  }
+  std::string dir_;
+};
+
+// A colour pattern: every component level occurs, neighbours differ.
+Bytes colour_raster(std::uint32_t w, std::uint32_t h) {
+  Bytes r;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      for (std::uint32_t c = 0; c < 3; ++c) r.push_back(static_cast<std::uint8_t>(x * 7 + y * 13 + c * 85 + x * y));
+  return r;
+}
+
+Bytes gray_raster(std::uint32_t w, std::uint32_t h) {
+  Bytes r;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) r.push_back(static_cast<std::uint8_t>(x * 5 + y * 3 + (x ^ y)));
+  return r;
+}
+
+// A smooth colour picture, the kind lossy coding keeps well.
+Bytes smooth_raster(std::uint32_t w, std::uint32_t h) {
+  Bytes r;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      r.push_back(static_cast<std::uint8_t>(x * 255 / w));
+      r.push_back(static_cast<std::uint8_t>(y * 255 / h));
+      r.push_back(static_cast<std::uint8_t>(128 + (x + y) % 64));
+    }
+  return r;
+}
+
+// Frame i of the moving bar video: a bright bar 5 columns wide at column 6 i
+// on a dark ground, 80 x 60 gray.
+Bytes bar_frame(int i) {
+  Bytes r(80 * 60, 40);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 6 * i; x < 6 * i + 5 && x < 80; ++x) r[static_cast<std::size_t>(y * 80 + x)] = 230;
+  return r;
+}
+constexpr int bar_frames = 12;
+
+std::string write_bar_frames(const std::string& dir) {
+  Bytes raw;
+  for (int i = 0; i < bar_frames; ++i) {
+    const Bytes f = bar_frame(i);
+    raw.insert(raw.end(), f.begin(), f.end());
+  }
+  write_bytes(dir + "bar.raw", raw);
+  return "-f rawvideo -pix_fmt gray -s 80x60 -r 10 -i " + dir + "bar.raw";
+}
+
+// The largest sample difference, and the mean one.
+std::pair<int, double> difference(const Bytes& a, const Bytes& b) {
+  int most = 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const int d = std::abs(int(a[i]) - int(b[i]));
+    most = std::max(most, d);
+    sum += d;
+  }
+  return {most, sum / static_cast<double>(a.size())};
+}
+
+std::unique_ptr<MediaReader> open_ok(const std::string& path) {
+  std::string error;
+  std::unique_ptr<MediaReader> reader = MediaReader::open(path, "", error);
+  EXPECT_NE(reader, nullptr) << path << ": " << error;
+  return reader;
+}
+
+TEST_F(MediaReaderTest, LosslessPicturesGiveExactlyThePgmOrPpmSamples) {
+  Bytes deep = {'P', '6', ' ', '3', '3', ' ', '2', '1', ' ', '6', '5', '5', '3', '5', '\n'};
+  for (std::uint32_t i = 0; i < 33 * 21 * 3; ++i) {
+    const std::uint32_t v = (i * 2654435761u) >> 16;
+    deep.push_back(static_cast<std::uint8_t>(v >> 8));
+    deep.push_back(static_cast<std::uint8_t>(v));
+  }
+  struct Case {
+    const char* name;
+    Bytes pnm;
+    const char* encoded;  // file name: the extension chooses the format
+  };
+  const Case cases[] = {
+      {"gray PNG", pnm_file(97, 61, false, gray_raster(97, 61)), "gray.png"},
+      {"colour PNG", pnm_file(97, 61, true, colour_raster(97, 61)), "colour.png"},
+      {"16-bit colour PNG", deep, "deep.png"},
+      {"large colour PNG", pnm_file(1280, 720, true, colour_raster(1280, 720)), "large.png"},
+      {"BMP", pnm_file(97, 61, true, colour_raster(97, 61)), "colour.bmp"},
+      {"TIFF", pnm_file(97, 61, true, colour_raster(97, 61)), "colour.tiff"},
+      {"gray GIF", pnm_file(97, 61, false, gray_raster(97, 61)), "gray.gif"},
+  };
+  for (const Case& c : cases) {
+    const std::string source = dir_ + c.encoded + ".pnm";
+    write_bytes(source, c.pnm);
+    ASSERT_TRUE(run_ffmpeg("-i " + source + " " + dir_ + c.encoded)) << c.name;
+    std::unique_ptr<MediaReader> reader = open_ok(dir_ + c.encoded);
+    if (!reader) continue;
+    Bytes samples(host::FrameConverter::frame_samples);
+    std::uint64_t time = 99;
+    std::string error;
+    ASSERT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::frame) << c.name << error;
+    EXPECT_EQ(time, 0u) << c.name;
+    EXPECT_TRUE(samples == scene_samples(c.pnm)) << c.name << ": samples differ";
+    EXPECT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::end) << c.name;
+  }
+}
+
+TEST_F(MediaReaderTest, LossyPicturesComeCloseToThePgmOrPpmSamples) {
+  const Bytes pnm = pnm_file(320, 240, true, smooth_raster(320, 240));
+  write_bytes(dir_ + "smooth.ppm", pnm);
+  ASSERT_TRUE(run_ffmpeg("-i " + dir_ + "smooth.ppm -q:v 2 " + dir_ + "smooth.jpg"));
+  std::unique_ptr<MediaReader> reader = open_ok(dir_ + "smooth.jpg");
+  ASSERT_NE(reader, nullptr);
+  Bytes samples(host::FrameConverter::frame_samples);
+  std::uint64_t time = 0;
+  std::string error;
+  ASSERT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::frame) << error;
+  const auto [most, mean] = difference(samples, scene_samples(pnm));
+  EXPECT_LE(most, 2);
+  EXPECT_LE(mean, 0.5);
+}
+
+TEST_F(MediaReaderTest, VideoFramesComeInOrderWithTheirTimesAndAgainAfterRewind) {
+  const std::string frames = write_bar_frames(dir_);
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* codec;
+    int most;  // largest sample difference allowed
+  };
+  const Case cases[] = {
+      {"FFV1 in Matroska", "bar.mkv", "-c:v ffv1", 0},
+      {"MPEG-4 in MP4", "bar.mp4", "-c:v mpeg4 -q:v 2", 4},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(run_ffmpeg(frames + " " + c.codec + " " + dir_ + c.file)) << c.name;
+    std::unique_ptr<MediaReader> reader = open_ok(dir_ + c.file);
+    if (!reader) continue;
+    EXPECT_EQ(reader->frame_interval_ns(), 100 * ms) << c.name;
+    Bytes samples(host::FrameConverter::frame_samples);
+    std::string error;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < bar_frames; ++i) {
+        std::uint64_t time = 0;
+        ASSERT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::frame)
+            << c.name << " frame " << i << ": " << error;
+        EXPECT_EQ(time, static_cast<std::uint64_t>(i) * 100 * ms) << c.name << " frame " << i;
+        EXPECT_LE(difference(samples, scene_samples(pnm_file(80, 60, false, bar_frame(i)))).first, c.most)
+            << c.name << " frame " << i;
+      }
+      std::uint64_t time = 0;
+      EXPECT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::end) << c.name;
+      ASSERT_TRUE(reader->rewind(error)) << c.name << ": " << error;
+    }
+  }
+}
+
+TEST_F(MediaReaderTest, InputsThatAreNoPictureAreRefusedWithAReason) {
+  write_bytes(dir_ + "text.txt", Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
+  ASSERT_TRUE(run_ffmpeg("-f lavfi -i sine=d=0.2 " + dir_ + "tone.wav"));
+  struct Case {
+    const char* what;
+    std::string url;
+    const char* device_format;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing file", dir_ + "missing.png", "", "cannot be opened (No such file or directory)"},
+      {"a folder", dir_, "", "not a picture or video that can be decoded"},
+      {"text", dir_ + "text.txt", "", "not a picture or video that can be decoded"},
+      {"sound only", dir_ + "tone.wav", "", "has no video stream"},
+      {"camera that is not there", "/dev/no-such-video", "v4l2",
+       MediaReader::devices_supported() ? "cannot be opened (No such file or directory)"
+                                        : "no input device format \"v4l2\" in this build"},
+      {"unknown device format", "/dev/null", "no-such-format",
+       "no input device format \"no-such-format\" in this build"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(MediaReader::open(c.url, c.device_format, error), nullptr) << c.what;
+    EXPECT_EQ(error, c.message) << c.what;
+  }
+}
+
+TEST_F(MediaReaderTest, AVideoReadAsACameraFillsTheLatestFrameSlotInRealTime) {
+  // The bar video at 10 frames per second, read by the camera's reader
+  // thread paced to its times: the newest frame is there at once, frames
+  // follow the wall clock, and the whole video takes its 1.1 s.
+  ASSERT_TRUE(run_ffmpeg(write_bar_frames(dir_) + " -c:v ffv1 " + dir_ + "camera.mkv"));
+  std::string error;
+  std::unique_ptr<MediaReader> reader = open_ok(dir_ + "camera.mkv");
+  ASSERT_NE(reader, nullptr);
+  std::vector<Bytes> want;
+  for (int i = 0; i < bar_frames; ++i) want.push_back(scene_samples(pnm_file(80, 60, false, bar_frame(i))));
+  // The frame a sample array shows: the bar's position tells it.
+  auto frame_number = [&](const std::uint8_t* samples) {
+    for (int i = 0; i < bar_frames; ++i)
+      if (std::equal(want[static_cast<std::size_t>(i)].begin(), want[static_cast<std::size_t>(i)].end(), samples)) return i;
+    return -1;
+  };
+
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  std::unique_ptr<host::CameraFeed> feed =
+      host::CameraFeed::start(std::move(reader), host::CameraFeed::Pacing::timestamps, error);
+  ASSERT_NE(feed, nullptr) << error;
+  std::vector<int> seen;
+  double slowest_read_ms = 0;
+  int unknown = 0, early = 0;
+  for (;;) {
+    const auto before = Clock::now();
+    const std::uint8_t* latest = feed->latest();
+    slowest_read_ms = std::max(slowest_read_ms, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    const int n = frame_number(latest);
+    const double at_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (n < 0) ++unknown;
+    else if (seen.empty() || seen.back() != n) seen.push_back(n);
+    if (n > 0 && at_ms < n * 100.0 - 5) ++early;
+    if ((feed->stopped() && n == bar_frames - 1) || at_ms > 10'000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const double took_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::vector<int> every(bar_frames);
+  for (int i = 0; i < bar_frames; ++i) every[static_cast<std::size_t>(i)] = i;
+  EXPECT_EQ(seen, every) << "each frame seen, in order";
+  EXPECT_EQ(unknown, 0) << "never a frame that was not decoded whole";
+  EXPECT_EQ(early, 0) << "no frame before its time";
+  EXPECT_GE(took_ms, 1100 - 5);
+  EXPECT_LT(slowest_read_ms, 1.0) << "the emulation never waits for the camera";
+}
+
+}  // namespace
+
+#endif  // TRISNAP_HAVE_FFMPEG

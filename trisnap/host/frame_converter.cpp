@@ -75,6 +75,14 @@ void FrameConverter::convert(const std::uint8_t* source, std::ptrdiff_t stride,
 template <typename Component, std::uint32_t maxval>
 void FrameConverter::convert_rgb(const std::uint8_t* source, std::ptrdiff_t stride,
                                  std::uint8_t* out) const {
+  // The scene rule's round(lum * 255 / (1000 * maxval)) >> 2 is
+  // floor((lum * 510 + 1000 * maxval) / (8000 * maxval)); both terms divide
+  // by 510 when maxval is a multiple of 51, as 255 and 65535 are, which
+  // leaves one 32-bit division by a constant.
+  static_assert(maxval % 51 == 0);
+  constexpr std::uint32_t bias = 1000 * maxval / 510;
+  constexpr std::uint32_t divisor = 8000 * maxval / 510;
+  static_assert(rule::sample_of(1000 * maxval, maxval) == (1000 * maxval + bias) / divisor);
   const std::uint32_t* const offset = column_offset_.data();
   const std::uint32_t* const red = red_.data();
   const std::uint32_t* const green = green_.data();
@@ -86,7 +94,7 @@ void FrameConverter::convert_rgb(const std::uint8_t* source, std::ptrdiff_t stri
       const std::uint32_t lum = red[component<Component>(p, 0)] +
                                 green[component<Component>(p, 1)] +
                                 blue[component<Component>(p, 2)];
-      *out++ = rule::sample_of(lum, maxval);
+      *out++ = static_cast<std::uint8_t>((lum + bias) / divisor);
     }
   }
 }

@@ -1,0 +1,109 @@
+// What a decoded frame costs before the camera can show it: a 1280x720
+// YUV 4:2:0 frame (the common video layout) made into the 640 x 480 scene
+// samples, beside libswscale scaling the same frame straight to 640 x 480
+// gray (the library's own fastest route, which does not keep the scene
+// rule). The two are timed in alternating runs; the median of each and
+// their ratio are printed. Also checks that a conversion allocates nothing.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include "alloc_count.h"
+#include "host/frame_converter.h"
+
+namespace {
+
+constexpr int source_width = 1280;
+constexpr int source_height = 720;
+constexpr int runs = 41;
+constexpr int frames_per_run = 20;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+template <typename F>
+double ms_per_frame(F&& convert) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames_per_run; ++i) convert();
+  const auto end = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::milli>(end - start).count() / frames_per_run;
+}
+
+}  // namespace
+
+int main() {
+  // The source frame: smooth luma and chroma planes with some detail.
+  std::uint8_t* yuv[4] = {};
+  int yuv_stride[4] = {};
+  if (av_image_alloc(yuv, yuv_stride, source_width, source_height, AV_PIX_FMT_YUV420P, 32) < 0) return 1;
+  for (int y = 0; y < source_height; ++y)
+    for (int x = 0; x < source_width; ++x)
+      yuv[0][y * yuv_stride[0] + x] = static_cast<std::uint8_t>(16 + (x * 3 + y * 2 + (x ^ y) % 17) % 220);
+  for (int y = 0; y < source_height / 2; ++y)
+    for (int x = 0; x < source_width / 2; ++x) {
+      yuv[1][y * yuv_stride[1] + x] = static_cast<std::uint8_t>(64 + x % 128);
+      yuv[2][y * yuv_stride[2] + x] = static_cast<std::uint8_t>(64 + y % 128);
+    }
+
+  // Ours: the library converts to R G B at the frame's size; the converter
+  // samples it by the scene rule.
+  std::uint8_t* rgb[4] = {};
+  int rgb_stride[4] = {};
+  if (av_image_alloc(rgb, rgb_stride, source_width, source_height, AV_PIX_FMT_RGB24, 32) < 0) return 1;
+  SwsContext* to_rgb = sws_getContext(source_width, source_height, AV_PIX_FMT_YUV420P, source_width,
+                                      source_height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+  const host::FrameConverter converter(source_width, source_height, host::FrameConverter::Layout::rgb24);
+  std::vector<std::uint8_t> samples(host::FrameConverter::frame_samples);
+  auto to_scene = [&] {
+    sws_scale(to_rgb, yuv, yuv_stride, 0, source_height, rgb, rgb_stride);
+    converter.convert(rgb[0], rgb_stride[0], samples.data());
+  };
+  auto tables_only = [&] { converter.convert(rgb[0], rgb_stride[0], samples.data()); };
+
+  // The peer: the library alone, to 640 x 480 gray by its nearest-neighbour scaler.
+  std::uint8_t* gray[4] = {};
+  int gray_stride[4] = {};
+  if (av_image_alloc(gray, gray_stride, 640, 480, AV_PIX_FMT_GRAY8, 32) < 0) return 1;
+  SwsContext* to_gray = sws_getContext(source_width, source_height, AV_PIX_FMT_YUV420P, 640, 480,
+                                       AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr, nullptr);
+  auto library = [&] { sws_scale(to_gray, yuv, yuv_stride, 0, source_height, gray, gray_stride); };
+  if (to_rgb == nullptr || to_gray == nullptr) return 1;
+
+  to_scene();
+  library();
+  std::vector<double> ours, tables, peer;
+  ours.reserve(runs);
+  tables.reserve(runs);
+  peer.reserve(runs);
+  const std::uint64_t allocs_before = bench::allocations;
+  for (int r = 0; r < runs; ++r) {
+    ours.push_back(ms_per_frame(to_scene));
+    peer.push_back(ms_per_frame(library));
+    tables.push_back(ms_per_frame(tables_only));
+  }
+  const std::uint64_t allocs = bench::allocations - allocs_before;
+  const double ours_ms = median(ours), peer_ms = median(peer), tables_ms = median(tables);
+  std::printf("1280x720 YUV 4:2:0 frame to the 640x480 scene: %.3f ms per frame "
+              "(R G B by libswscale %.3f ms, scene rule tables %.3f ms)\n",
+              ours_ms, ours_ms - tables_ms, tables_ms);
+  std::printf("libswscale alone to 640x480 gray:              %.3f ms per frame; ours / library %.2f "
+              "(median of %d alternating runs of %d frames)\n",
+              peer_ms, ours_ms / peer_ms, runs, frames_per_run);
+  std::printf("allocations during the timed conversions: %llu\n", static_cast<unsigned long long>(allocs));
+
+  sws_freeContext(to_rgb);
+  sws_freeContext(to_gray);
+  av_freep(&yuv[0]);
+  av_freep(&rgb[0]);
+  av_freep(&gray[0]);
+  return allocs == 0 ? 0 : 1;
+}

@@ -1,7 +1,10 @@
 // Everything a run of the emulated PC can be configured with, read from the
 // environment in one place:
-//   TRISNAP_SCENE=FILE        the camera sees that binary PGM or PPM image
-//                             (otherwise the built-in moving test scene)
+//   TRISNAP_SCENE=SCENE       what the camera sees (otherwise the built-in
+//                             moving test scene): a binary PGM or PPM image,
+//                             which the machine reads itself, or a picture,
+//                             video or camera (v4l2:DEVICE), which the host
+//                             opens
 //   TRISNAP_DIGITIZER=absent  nothing is plugged into the printer adapter
 //   TRISNAP_VGA=absent        graphics detection finds no adapter
 //   TRISNAP_REALTIME=1        the clock is paced to the wall clock
@@ -22,7 +25,7 @@
 namespace emulator {
 
 struct MachineConfig {
-  std::string scene_file;                                // empty: the test scene
+  std::string scene_file;                                // TRISNAP_SCENE; empty: the test scene
   bool digitizer_present = true;
   bool vga_present = true;
   bool realtime = false;

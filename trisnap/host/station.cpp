@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "host/media_scene.h"
+
 namespace host {
 namespace {
 
@@ -43,8 +45,14 @@ std::unique_ptr<Display> make_display(emulator::VgaAdapter& adapter,
 Station::Station(const emulator::MachineConfig& config) {
   for (const std::string& warning : config.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
   std::string error;
-  machine_ = emulator::Machine::create(config, error);
-  if (!machine_) fail(error);
+  if (names_media_scene(config.scene_file)) {
+    std::unique_ptr<emulator::Scene> scene = open_media_scene(config.scene_file, error);
+    if (!scene) fail(error);
+    machine_ = std::make_unique<emulator::Machine>(config, std::move(scene));
+  } else {
+    machine_ = emulator::Machine::create(config, error);
+    if (!machine_) fail(error);
+  }
   if (!config.trace_file.empty()) {
     trace_ = emulator::TraceFile::create(config.trace_file, error);
     if (!trace_) fail("trace file " + config.trace_file + ": " + error);

@@ -4,6 +4,8 @@
 // port access written to the trace file when one is named; bound as the
 // machine the program's calls reach for as long as the station lives.
 //
+// The scene is the machine's own (a PGM or PPM file, or the test scene) or,
+// for pictures, videos and cameras, one the host opens (media_scene.h).
 // A configuration that cannot be used (a scene file that cannot be read, a
 // trace file that cannot be created) prints "trisnap: ..." on standard error
 // and ends the process with status 1; settings that fall back to a default

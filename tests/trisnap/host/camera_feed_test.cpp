@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/camera_feed.h"
-#include "support/scripted_frames.h"
+#include "host/support/scripted_frames.h"
 
 namespace {
 

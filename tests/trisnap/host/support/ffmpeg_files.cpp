@@ -1,4 +1,4 @@
-#include "support/ffmpeg_files.h"
+#include "host/support/ffmpeg_files.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/scene.h"
+#include "emulator/still_scene.h"
 
 namespace testing_support {
 
@@ -42,7 +42,7 @@ Bytes pnm_file(std::uint32_t width, std::uint32_t height, bool colour, const Byt
 
 Bytes scene_samples(const Bytes& pnm) {
   std::string error;
-  const std::optional<platform::Scene> scene = platform::Scene::parse(pnm, error);
+  const std::optional<emulator::StillScene> scene = emulator::StillScene::parse(pnm, error);
   EXPECT_TRUE(scene) << error;
   Bytes samples;
   samples.reserve(640 * 480);

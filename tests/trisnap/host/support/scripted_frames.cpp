@@ -1,4 +1,4 @@
-#include "support/scripted_frames.h"
+#include "host/support/scripted_frames.h"
 
 #include <algorithm>
 #include <thread>

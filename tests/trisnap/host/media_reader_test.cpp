@@ -17,7 +17,7 @@
 #include "host/camera_feed.h"
 #include "host/frame_converter.h"
 #include "host/media_reader_ffmpeg.h"
-#include "support/ffmpeg_files.h"
+#include "host/support/ffmpeg_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/frame_converter.h"
-#include "support/ffmpeg_files.h"
+#include "host/support/ffmpeg_files.h"
 
 namespace {
 

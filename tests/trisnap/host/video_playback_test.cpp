@@ -9,7 +9,7 @@
 
 #include "host/frame_converter.h"
 #include "host/video_playback.h"
-#include "support/scripted_frames.h"
+#include "host/support/scripted_frames.h"
 
 namespace {
 

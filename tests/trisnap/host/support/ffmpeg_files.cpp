@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <unistd.h>
+
 #include "emulator/still_scene.h"
 
 namespace testing_support {
@@ -19,7 +21,11 @@ bool run_ffmpeg(const std::string& arguments) {
 }
 
 std::string scratch_folder(const std::string& name) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / name;
+  // Test cases may run at once in separate processes: each has its own folder.
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string unique =
+      name + "-" + (test != nullptr ? test->name() : "") + "-" + std::to_string(getpid());
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / unique;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder.string() + "/";

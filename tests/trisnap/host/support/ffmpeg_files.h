@@ -17,7 +17,7 @@ bool ffmpeg_tool_present();
 // Runs `ffmpeg -y <arguments>` quietly; true when it succeeded.
 bool run_ffmpeg(const std::string& arguments);
 
-// A fresh folder below the test's temporary folder.
+// A fresh folder below the temporary folder, of this test and process alone.
 std::string scratch_folder(const std::string& name);
 
 void write_bytes(const std::string& path, const Bytes& bytes);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +37,9 @@ class MediaReaderTest : public ::testing::Test {
   void SetUp() override {
     if (!testing_support::ffmpeg_tool_present()) GTEST_SKIP() << "the ffmpeg tool is not installed";
     dir_ = testing_support::scratch_folder("media-reader");
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
   std::string dir_;
 };

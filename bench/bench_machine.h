@@ -1,6 +1,7 @@
 // The emulated machine a benchmark runs on: the default configuration (test
-// scene, digitizer and VGA present), bound as the program's machine, with no
-// host attached, so nothing is shown and nothing waits for the wall clock.
+// scene unless another is given, digitizer and VGA present), bound as the
+// program's machine, with no host attached, so nothing is shown and nothing
+// waits for the wall clock.
 #pragma once
 
 #include <memory>
@@ -13,9 +14,8 @@ namespace bench {
 
 class BenchMachine {
  public:
-  BenchMachine()
-      : machine_(emulator::MachineConfig{}, std::make_unique<emulator::TestScene>()),
-        binding_(machine_) {}
+  explicit BenchMachine(std::unique_ptr<emulator::Scene> scene = std::make_unique<emulator::TestScene>())
+      : machine_(emulator::MachineConfig{}, std::move(scene)), binding_(machine_) {}
   emulator::Machine& machine() { return machine_; }
 
  private:

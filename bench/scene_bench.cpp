@@ -1,13 +1,25 @@
-// What a decoded frame costs before the camera can show it: a 1280x720
-// YUV 4:2:0 frame (the common video layout) made into the 640 x 480 scene
-// samples, beside libswscale scaling the same frame straight to 640 x 480
-// gray (the library's own fastest route, which does not keep the scene
-// rule). The two are timed in alternating runs; the median of each and
-// their ratio are printed. Also checks that a conversion allocates nothing.
+// What a video scene costs.
+//
+// A decoded frame: a 1280x720 YUV 4:2:0 frame (the common video layout)
+// made into the 640 x 480 scene samples, beside libswscale scaling the same
+// frame straight to 640 x 480 gray (the library's own fastest route, which
+// does not keep the scene rule). The two are timed in alternating runs; the
+// median of each and their ratio are printed, and a conversion must
+// allocate nothing.
+//
+// A capture: the 640x480 interlaced capture (21 s of emulated time) with a
+// video as the scene, beside the same capture with the video's first frame
+// as a still picture, in alternating runs on fresh machines; the videos are
+// made by the ffmpeg tool (H.264, 30 frames per second, 640x480 and
+// 1280x720) in a scratch folder.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -16,7 +28,10 @@ extern "C" {
 }
 
 #include "alloc_count.h"
+#include "bench_machine.h"
+#include "digitize.h"
 #include "host/frame_converter.h"
+#include "host/media_scene.h"
 
 namespace {
 
@@ -36,6 +51,63 @@ double ms_per_frame(F&& convert) {
   for (int i = 0; i < frames_per_run; ++i) convert();
   const auto end = std::chrono::steady_clock::now();
   return std::chrono::duration<double, std::milli>(end - start).count() / frames_per_run;
+}
+
+// One 640x480 interlaced capture on a fresh machine whose camera sees the
+// scene `name` opens; its wall time in ms, or a negative value on failure.
+double capture_ms(const std::string& name) {
+  std::string error;
+  std::unique_ptr<emulator::Scene> scene = host::open_media_scene(name, error);
+  if (!scene) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return -1;
+  }
+  bench::BenchMachine machine(std::move(scene));
+  std::vector<std::uint8_t> picture(640 * 480);
+  IMAGEREQ req{};
+  req.COMPUTERTYPE = COMPUTER(5);
+  req.PRTBASE = emulator::Machine::printer_base;
+  req.HMODE = HIRES;
+  req.VMODE = INTERLACED;
+  req.NUMBEROFPASSES = 1;
+  req.PICTBUF = picture.data();
+  req.LASTLINE = 480;
+  req.LASTPIXEL = 640;
+  INITIALIZEDIGITIZER(&req);
+  const auto start = std::chrono::steady_clock::now();
+  const std::uint16_t result = GETPICTURE();
+  const auto end = std::chrono::steady_clock::now();
+  if (result != 255) return -1;
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// The capture with a video scene beside the same with its first frame;
+// false when a capture failed.
+bool compare_captures(const std::string& folder, const char* size) {
+  const std::string video = folder + "video-" + size + ".mp4";
+  const std::string still = folder + "still-" + size + ".png";
+  const std::string make = std::string("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
+                                       "testsrc2=size=") + size + ":rate=30 -t 24 -c:v libx264 "
+                                       "-pix_fmt yuv420p " + video + " && ffmpeg -hide_banner "
+                                       "-loglevel error -nostdin -y -i " + video + " -frames:v 1 " + still;
+  if (std::system(make.c_str()) != 0) {
+    std::fprintf(stderr, "the ffmpeg tool could not make the %s video\n", size);
+    return false;
+  }
+  constexpr int capture_runs = 5;
+  std::vector<double> with_video, with_still;
+  for (int r = 0; r < capture_runs; ++r) {
+    with_still.push_back(capture_ms(still));
+    with_video.push_back(capture_ms(video));
+    if (with_still.back() < 0 || with_video.back() < 0) return false;
+  }
+  const double video_ms = median(with_video), still_ms = median(with_still);
+  std::printf("640x480 interlaced capture, %s H.264 video at 30 frames/s: %.0f ms; "
+              "its first frame as a still picture: %.0f ms; video / still %.2f "
+              "(target at most 1.2: %s; median of %d alternating runs)\n",
+              size, video_ms, still_ms, video_ms / still_ms, video_ms <= 1.2 * still_ms ? "met" : "NOT met",
+              capture_runs);
+  return true;
 }
 
 }  // namespace
@@ -105,5 +177,12 @@ int main() {
   av_freep(&yuv[0]);
   av_freep(&rgb[0]);
   av_freep(&gray[0]);
-  return allocs == 0 ? 0 : 1;
+
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "scene_bench";
+  std::filesystem::create_directories(folder);
+  bool captured = true;
+  for (const char* size : {"640x480", "1280x720"})
+    captured = compare_captures(folder.string() + "/", size) && captured;
+  std::filesystem::remove_all(folder);
+  return allocs == 0 && captured ? 0 : 1;
 }

@@ -32,6 +32,7 @@ extern "C" {
 #include "digitize.h"
 #include "host/frame_converter.h"
 #include "host/media_scene.h"
+#include "support/full_frame_request.h"
 
 namespace {
 
@@ -64,15 +65,7 @@ double capture_ms(const std::string& name) {
   }
   bench::BenchMachine machine(std::move(scene));
   std::vector<std::uint8_t> picture(640 * 480);
-  IMAGEREQ req{};
-  req.COMPUTERTYPE = COMPUTER(5);
-  req.PRTBASE = emulator::Machine::printer_base;
-  req.HMODE = HIRES;
-  req.VMODE = INTERLACED;
-  req.NUMBEROFPASSES = 1;
-  req.PICTBUF = picture.data();
-  req.LASTLINE = 480;
-  req.LASTPIXEL = 640;
+  IMAGEREQ req = testing_support::full_frame_request(picture.data());
   INITIALIZEDIGITIZER(&req);
   const auto start = std::chrono::steady_clock::now();
   const std::uint16_t result = GETPICTURE();

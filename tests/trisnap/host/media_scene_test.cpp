@@ -16,6 +16,7 @@
 #include "emulator/scene.h"
 #include "host/media_scene.h"
 #include "host/support/ffmpeg_files.h"
+#include "support/full_frame_request.h"
 #include "platform/machine_binding.h"
 
 namespace {
@@ -118,15 +119,7 @@ TEST(MediaScene, AVideoCaptureTakesEachSampleFromTheFrameOfItsMoment) {
   // The 640x480 interlaced capture, 3 s into the run.
   machine.clock().advance_ns(3'000'000'000);
   std::vector<std::uint8_t> picture(640 * 480);
-  IMAGEREQ req{};
-  req.COMPUTERTYPE = COMPUTER(5);
-  req.PRTBASE = emulator::Machine::printer_base;
-  req.HMODE = HIRES;
-  req.VMODE = INTERLACED;
-  req.NUMBEROFPASSES = 1;
-  req.PICTBUF = picture.data();
-  req.LASTLINE = 480;
-  req.LASTPIXEL = 640;
+  IMAGEREQ req = testing_support::full_frame_request(picture.data());
   INITIALIZEDIGITIZER(&req);
   ASSERT_EQ(GETPICTURE(), 255);
 

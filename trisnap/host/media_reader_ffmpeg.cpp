@@ -68,7 +68,8 @@ struct MediaReader::Decoder {
 
   bool open(std::string& error);
   void close();
-  Status next(std::uint8_t* samples, std::uint64_t& time_ns, std::string& error);
+  // Decodes the next frame into `into`.
+  Status decode(AVFrame* into, std::uint64_t& time_ns, std::string& error);
   void convert(const AVFrame& f, std::uint8_t* samples);
 
   // what was opened
@@ -81,7 +82,6 @@ struct MediaReader::Decoder {
   AVRational time_base{1, 1};
   std::uint64_t interval_ns = default_interval_ns;
   AVPacket* packet = nullptr;
-  AVFrame* frame = nullptr;
   bool draining = false;                 // the input has ended; the decoder is being emptied
   std::optional<std::int64_t> first_ts;  // time stamp of the first frame
   // conversion of frames of one size and format to FrameConverter's layout
@@ -143,8 +143,7 @@ bool MediaReader::Decoder::open(std::string& error) {
 
   codec = avcodec_alloc_context3(decoder);
   packet = av_packet_alloc();
-  frame = av_frame_alloc();
-  if (codec == nullptr || packet == nullptr || frame == nullptr) {
+  if (codec == nullptr || packet == nullptr) {
     error = "out of memory";
     return false;
   }
@@ -161,7 +160,6 @@ bool MediaReader::Decoder::open(std::string& error) {
 }
 
 void MediaReader::Decoder::close() {
-  av_frame_free(&frame);
   av_packet_free(&packet);
   avcodec_free_context(&codec);
   avformat_close_input(&format);
@@ -169,8 +167,8 @@ void MediaReader::Decoder::close() {
   first_ts.reset();
 }
 
-MediaReader::Status MediaReader::Decoder::next(std::uint8_t* samples, std::uint64_t& time_ns,
-                                               std::string& error) {
+MediaReader::Status MediaReader::Decoder::decode(AVFrame* frame, std::uint64_t& time_ns,
+                                                 std::string& error) {
   int errors = 0;
   for (;;) {
     const int got = avcodec_receive_frame(codec, frame);
@@ -185,8 +183,6 @@ MediaReader::Status MediaReader::Decoder::next(std::uint8_t* samples, std::uint6
       if (!first_ts) first_ts = ts;
       const std::int64_t since = ts > *first_ts ? ts - *first_ts : 0;
       time_ns = static_cast<std::uint64_t>(av_rescale_q(since, time_base, AVRational{1, 1'000'000'000}));
-      convert(*frame, samples);
-      av_frame_unref(frame);
       return Status::frame;
     }
     if (got == AVERROR_EOF) return Status::end;
@@ -250,9 +246,14 @@ void MediaReader::Decoder::convert(const AVFrame& f, std::uint8_t* samples) {
   converter->convert(pixels[0], pixel_stride[0], samples);
 }
 
-MediaReader::MediaReader(std::unique_ptr<Decoder> decoder) : decoder_(std::move(decoder)) {}
+MediaReader::MediaReader(std::unique_ptr<Decoder> decoder) : decoder_(std::move(decoder)) {
+  for (Ahead& a : ahead_) a.frame = av_frame_alloc();
+  start_decoding();
+}
 
 MediaReader::~MediaReader() {
+  stop_decoding();
+  for (Ahead& a : ahead_) av_frame_free(&a.frame);
   sws_freeContext(decoder_->scaler);
   av_freep(&decoder_->pixels[0]);
 }
@@ -269,14 +270,86 @@ std::unique_ptr<MediaReader> MediaReader::open(const std::string& url,
   return std::unique_ptr<MediaReader>(new MediaReader(std::move(decoder)));
 }
 
+void MediaReader::start_decoding() {
+  stop_ = false;
+  finished_ = std::nullopt;
+  next_in_ = next_out_ = 0;
+  for (Ahead& a : ahead_) a.full = false;
+  decoding_ = std::thread([this] { decode_ahead(); });
+}
+
+void MediaReader::stop_decoding() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (decoding_.joinable()) decoding_.join();
+  for (Ahead& a : ahead_) av_frame_unref(a.frame);
+}
+
+void MediaReader::decode_ahead() {
+  for (;;) {
+    Ahead* slot;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return stop_ || !ahead_[next_in_].full; });
+      if (stop_) return;
+      slot = &ahead_[next_in_];
+    }
+    // The slot is the decoding thread's until it is marked full.
+    slot->status = decoder_->decode(slot->frame, slot->time_ns, slot->error);
+    {
+      std::lock_guard lock(mutex_);
+      slot->full = true;
+      next_in_ = (next_in_ + 1) % ahead_frames;
+    }
+    changed_.notify_all();
+    if (slot->status != Status::frame) return;
+  }
+}
+
 FrameReader::Status MediaReader::next(std::uint8_t* samples, std::uint64_t& time_ns,
                                       std::string& error) {
-  return decoder_->next(samples, time_ns, error);
+  if (finished_) {
+    if (*finished_ == Status::failed) error = finished_error_;
+    return *finished_;
+  }
+  Ahead* slot;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return ahead_[next_out_].full; });
+    slot = &ahead_[next_out_];
+  }
+  const Status status = slot->status;
+  if (status == Status::frame) {
+    time_ns = slot->time_ns;
+    decoder_->convert(*slot->frame, samples);
+    av_frame_unref(slot->frame);
+  } else {
+    finished_ = status;
+    finished_error_ = slot->error;
+    error = slot->error;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    slot->full = false;
+    next_out_ = (next_out_ + 1) % ahead_frames;
+  }
+  changed_.notify_all();
+  return status;
 }
 
 bool MediaReader::rewind(std::string& error) {
+  stop_decoding();
   decoder_->close();
-  return decoder_->open(error);
+  if (!decoder_->open(error)) {
+    finished_ = Status::failed;
+    finished_error_ = error;
+    return false;
+  }
+  start_decoding();
+  return true;
 }
 
 std::uint64_t MediaReader::frame_interval_ns() const { return decoder_->interval_ns; }

@@ -4,16 +4,23 @@
 // decodes its best video stream, with as many threads as the decoder can
 // use; libswscale turns each frame into plain gray or R G B pixels at the
 // frame's own size, and FrameConverter makes the camera's samples from
-// those by the scene rule. Scaling is the scene rule's, not the library's.
+// those by the scene rule, on the caller's thread, while the next frames
+// are decoded. Scaling is the scene rule's, not the library's.
 //
 // Every message is one short line fit to follow the input's name.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "host/frame_reader.h"
+
+struct AVFrame;
 
 namespace host {
 
@@ -36,9 +43,33 @@ class MediaReader : public FrameReader {
 
  private:
   struct Decoder;
+  // A decoded frame waiting to be converted, or how the input ended.
+  struct Ahead {
+    AVFrame* frame = nullptr;
+    Status status = Status::end;
+    std::uint64_t time_ns = 0;
+    std::string error;
+    bool full = false;                  // decoded, not yet taken
+  };
+  static constexpr std::size_t ahead_frames = 2;
+
   explicit MediaReader(std::unique_ptr<Decoder> decoder);
+  void start_decoding();
+  void stop_decoding();
+  void decode_ahead();
 
   std::unique_ptr<Decoder> decoder_;
+  // frames decoded ahead, shared with the decoding thread under mutex_
+  Ahead ahead_[ahead_frames];
+  std::size_t next_in_ = 0;             // the slot the decoding thread fills next
+  std::size_t next_out_ = 0;            // the slot next() takes next
+  bool stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread decoding_;
+  // the caller's side: how the input ended, once next() has seen it
+  std::optional<Status> finished_;
+  std::string finished_error_;
 };
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // time, over the end of the file and whatever the decoder's speed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -49,11 +50,11 @@ TEST(VideoPlayback, FrameShownIsTheOneWhosePresentationTimeHasComeAndTheFileLoop
       // far ahead: pass 100 starts at 12 s
       {12'000 * ms + 85 * ms, 3, 302}, {12'120 * ms, 1, 303},
   };
-  auto reader = std::make_unique<ScriptedReader>(frames, 40 * ms);
-  ScriptedReader& r = *reader;
-  VideoPlayback playback(std::move(reader));
+  std::atomic<int> rewinds{0};
+  VideoPlayback playback(
+      std::make_unique<ScriptedReader>(ScriptedReader(frames, 40 * ms).count_rewinds(rewinds)));
   expect_sweep(playback, sweep, "fast decoder");
-  EXPECT_GE(r.rewinds(), 100);
+  EXPECT_GE(rewinds.load(), 100);
 
   // The same sweep with a decoder far slower than the emulation: the same
   // frames, since the emulation waits for the one it needs.

@@ -22,7 +22,7 @@ host::FrameReader::Status ScriptedReader::next(std::uint8_t* samples, std::uint6
 }
 
 bool ScriptedReader::rewind(std::string& error) {
-  ++rewinds_;
+  if (rewinds_ != nullptr) ++*rewinds_;
   if (!rewind_ok_) {
     error = "scripted rewind failure";
     return false;

@@ -3,6 +3,7 @@
 // can fail at a given frame, refuse to rewind and take time per frame.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -27,12 +28,15 @@ class ScriptedReader : public host::FrameReader {
   ScriptedReader& fail_at(std::size_t index) { fail_at_ = index; return *this; }
   ScriptedReader& refuse_rewind() { rewind_ok_ = false; return *this; }
   ScriptedReader& take_per_frame(std::chrono::microseconds d) { delay_ = d; return *this; }
+  // Counts rewinds in a counter of the test's, which may read it while the
+  // reader's thread runs.
+  ScriptedReader& count_rewinds(std::atomic<int>& counter) { rewinds_ = &counter; return *this; }
 
   Status next(std::uint8_t* samples, std::uint64_t& time_ns, std::string& error) override;
   bool rewind(std::string& error) override;
   std::uint64_t frame_interval_ns() const override { return interval_ns_; }
 
-  int rewinds() const { return rewinds_; }
+
 
  private:
   std::vector<ScriptedFrame> frames_;
@@ -41,7 +45,7 @@ class ScriptedReader : public host::FrameReader {
   std::optional<std::size_t> fail_at_;
   bool rewind_ok_ = true;
   std::chrono::microseconds delay_{0};
-  int rewinds_ = 0;
+  std::atomic<int>* rewinds_ = nullptr;
 };
 
 }  // namespace testing_support

@@ -1,10 +1,8 @@
 // A still scene: samples given directly, or an image read from the bytes of
 // a binary PGM (P5) or PPM (P6) file.
 //
-// Images are fitted to the frame by nearest neighbour (source x = x * W /
-// 640, source y = y * H / 480); a colour becomes its luminance
-// 0.299 R + 0.587 G + 0.114 B, scaled to 0..255 and rounded once, and the
-// sample is that value shifted right by 2.
+// Images become samples by the scene rule (scene_rule.h): nearest
+// neighbour, luminance rounded once, shifted right by 2.
 #pragma once
 
 #include <cstdint>

@@ -79,10 +79,16 @@ double capture_ms(const std::string& name) {
 bool compare_captures(const std::string& folder, const char* size) {
   const std::string video = folder + "video-" + size + ".mp4";
   const std::string still = folder + "still-" + size + ".png";
-  const std::string make = std::string("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
-                                       "testsrc2=size=") + size + ":rate=30 -t 24 -c:v libx264 "
-                                       "-pix_fmt yuv420p " + video + " && ffmpeg -hide_banner "
-                                       "-loglevel error -nostdin -y -i " + video + " -frames:v 1 " + still;
+  const std::string make = std::string(
+                               "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
+                               "testsrc2=size=") +
+                           size +
+                           ":rate=30 -t 24 -c:v libx264 "
+                           "-pix_fmt yuv420p " +
+                           video +
+                           " && ffmpeg -hide_banner "
+                           "-loglevel error -nostdin -y -i " +
+                           video + " -frames:v 1 " + still;
   if (std::system(make.c_str()) != 0) {
     std::fprintf(stderr, "the ffmpeg tool could not make the %s video\n", size);
     return false;
@@ -95,11 +101,12 @@ bool compare_captures(const std::string& folder, const char* size) {
     if (with_still.back() < 0 || with_video.back() < 0) return false;
   }
   const double video_ms = median(with_video), still_ms = median(with_still);
-  std::printf("640x480 interlaced capture, %s H.264 video at 30 frames/s: %.0f ms; "
-              "its first frame as a still picture: %.0f ms; video / still %.2f "
-              "(target at most 1.2: %s; median of %d alternating runs)\n",
-              size, video_ms, still_ms, video_ms / still_ms, video_ms <= 1.2 * still_ms ? "met" : "NOT met",
-              capture_runs);
+  std::printf(
+      "640x480 interlaced capture, %s H.264 video at 30 frames/s: %.0f ms; "
+      "its first frame as a still picture: %.0f ms; video / still %.2f "
+      "(target at most 1.2: %s; median of %d alternating runs)\n",
+      size, video_ms, still_ms, video_ms / still_ms, video_ms <= 1.2 * still_ms ? "met" : "NOT met",
+      capture_runs);
   return true;
 }
 
@@ -109,10 +116,12 @@ int main() {
   // The source frame: smooth luma and chroma planes with some detail.
   std::uint8_t* yuv[4] = {};
   int yuv_stride[4] = {};
-  if (av_image_alloc(yuv, yuv_stride, source_width, source_height, AV_PIX_FMT_YUV420P, 32) < 0) return 1;
+  if (av_image_alloc(yuv, yuv_stride, source_width, source_height, AV_PIX_FMT_YUV420P, 32) < 0)
+    return 1;
   for (int y = 0; y < source_height; ++y)
     for (int x = 0; x < source_width; ++x)
-      yuv[0][y * yuv_stride[0] + x] = static_cast<std::uint8_t>(16 + (x * 3 + y * 2 + (x ^ y) % 17) % 220);
+      yuv[0][y * yuv_stride[0] + x] =
+          static_cast<std::uint8_t>(16 + (x * 3 + y * 2 + (x ^ y) % 17) % 220);
   for (int y = 0; y < source_height / 2; ++y)
     for (int x = 0; x < source_width / 2; ++x) {
       yuv[1][y * yuv_stride[1] + x] = static_cast<std::uint8_t>(64 + x % 128);
@@ -123,10 +132,13 @@ int main() {
   // samples it by the scene rule.
   std::uint8_t* rgb[4] = {};
   int rgb_stride[4] = {};
-  if (av_image_alloc(rgb, rgb_stride, source_width, source_height, AV_PIX_FMT_RGB24, 32) < 0) return 1;
-  SwsContext* to_rgb = sws_getContext(source_width, source_height, AV_PIX_FMT_YUV420P, source_width,
-                                      source_height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
-  const host::FrameConverter converter(source_width, source_height, host::FrameConverter::Layout::rgb24);
+  if (av_image_alloc(rgb, rgb_stride, source_width, source_height, AV_PIX_FMT_RGB24, 32) < 0)
+    return 1;
+  SwsContext* to_rgb =
+      sws_getContext(source_width, source_height, AV_PIX_FMT_YUV420P, source_width, source_height,
+                     AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+  const host::FrameConverter converter(source_width, source_height,
+                                       host::FrameConverter::Layout::rgb24);
   std::vector<std::uint8_t> samples(host::FrameConverter::frame_samples);
   auto to_scene = [&] {
     sws_scale(to_rgb, yuv, yuv_stride, 0, source_height, rgb, rgb_stride);
@@ -157,13 +169,16 @@ int main() {
   }
   const std::uint64_t allocs = bench::allocations - allocs_before;
   const double ours_ms = median(ours), peer_ms = median(peer), tables_ms = median(tables);
-  std::printf("1280x720 YUV 4:2:0 frame to the 640x480 scene: %.3f ms per frame "
-              "(R G B by libswscale %.3f ms, scene rule tables %.3f ms)\n",
-              ours_ms, ours_ms - tables_ms, tables_ms);
-  std::printf("libswscale alone to 640x480 gray:              %.3f ms per frame; ours / library %.2f "
-              "(median of %d alternating runs of %d frames)\n",
-              peer_ms, ours_ms / peer_ms, runs, frames_per_run);
-  std::printf("allocations during the timed conversions: %llu\n", static_cast<unsigned long long>(allocs));
+  std::printf(
+      "1280x720 YUV 4:2:0 frame to the 640x480 scene: %.3f ms per frame "
+      "(R G B by libswscale %.3f ms, scene rule tables %.3f ms)\n",
+      ours_ms, ours_ms - tables_ms, tables_ms);
+  std::printf(
+      "libswscale alone to 640x480 gray:              %.3f ms per frame; ours / library %.2f "
+      "(median of %d alternating runs of %d frames)\n",
+      peer_ms, ours_ms / peer_ms, runs, frames_per_run);
+  std::printf("allocations during the timed conversions: %llu\n",
+              static_cast<unsigned long long>(allocs));
 
   sws_freeContext(to_rgb);
   sws_freeContext(to_gray);

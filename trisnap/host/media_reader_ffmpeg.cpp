@@ -138,7 +138,9 @@ bool MediaReader::Decoder::open(std::string& error) {
   if (rate.num > 0 && rate.den > 0) {
     const std::uint64_t ns =
         static_cast<std::uint64_t>(av_rescale(1'000'000'000, rate.den, rate.num));
-    interval_ns = ns < min_interval_ns ? min_interval_ns : ns > max_interval_ns ? max_interval_ns : ns;
+    interval_ns = ns < min_interval_ns   ? min_interval_ns
+                  : ns > max_interval_ns ? max_interval_ns
+                                         : ns;
   }
 
   codec = avcodec_alloc_context3(decoder);
@@ -182,7 +184,8 @@ MediaReader::Status MediaReader::Decoder::decode(AVFrame* frame, std::uint64_t& 
       if (ts == AV_NOPTS_VALUE) ts = first_ts.value_or(0);
       if (!first_ts) first_ts = ts;
       const std::int64_t since = ts > *first_ts ? ts - *first_ts : 0;
-      time_ns = static_cast<std::uint64_t>(av_rescale_q(since, time_base, AVRational{1, 1'000'000'000}));
+      time_ns =
+          static_cast<std::uint64_t>(av_rescale_q(since, time_base, AVRational{1, 1'000'000'000}));
       return Status::frame;
     }
     if (got == AVERROR_EOF) return Status::end;

@@ -49,7 +49,7 @@ class MediaReader : public FrameReader {
     Status status = Status::end;
     std::uint64_t time_ns = 0;
     std::string error;
-    bool full = false;                  // decoded, not yet taken
+    bool full = false;  // decoded, not yet taken
   };
   static constexpr std::size_t ahead_frames = 2;
 
@@ -61,8 +61,8 @@ class MediaReader : public FrameReader {
   std::unique_ptr<Decoder> decoder_;
   // frames decoded ahead, shared with the decoding thread under mutex_
   Ahead ahead_[ahead_frames];
-  std::size_t next_in_ = 0;             // the slot the decoding thread fills next
-  std::size_t next_out_ = 0;            // the slot next() takes next
+  std::size_t next_in_ = 0;   // the slot the decoding thread fills next
+  std::size_t next_out_ = 0;  // the slot next() takes next
   bool stop_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;

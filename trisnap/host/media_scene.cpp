@@ -20,7 +20,9 @@ constexpr const char* camera_format = "v4l2";
 
 bool is_camera(const std::string& name) { return name.rfind(camera_prefix, 0) == 0; }
 
-std::string device_of(const std::string& name) { return name.substr(std::string(camera_prefix).size()); }
+std::string device_of(const std::string& name) {
+  return name.substr(std::string(camera_prefix).size());
+}
 
 #ifdef TRISNAP_HAVE_FFMPEG
 
@@ -116,7 +118,8 @@ std::unique_ptr<emulator::Scene> open_media_scene(const std::string& name, std::
                         : "not a PGM or PPM image; other pictures and videos need FFmpeg's "
                           "libraries, which this build lacks";
 #endif
-  if (!scene) error = (is_camera(name) ? "camera " + device_of(name) : "scene file " + name) + ": " + why;
+  if (!scene)
+    error = (is_camera(name) ? "camera " + device_of(name) : "scene file " + name) + ": " + why;
   return scene;
 }
 

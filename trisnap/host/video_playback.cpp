@@ -57,11 +57,11 @@ void VideoPlayback::advance(std::uint64_t t_ns) {
 
 void VideoPlayback::decode() {
   const std::uint64_t interval = reader_->frame_interval_ns();
-  std::uint64_t pass_start = 0;    // run time of this pass's first frame
-  std::uint64_t last_start = 0;    // run time of the last frame published
+  std::uint64_t pass_start = 0;  // run time of this pass's first frame
+  std::uint64_t last_start = 0;  // run time of the last frame published
   bool frame_in_pass = false;
   std::string error;
-  for (std::uint64_t frame = 0;; ) {
+  for (std::uint64_t frame = 0;;) {
     {
       std::unique_lock lock(mutex_);
       // Frame number current_ is in use; the ring holds frames up to current_ + ring_frames - 1.

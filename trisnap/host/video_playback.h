@@ -62,19 +62,19 @@ class VideoPlayback {
   const std::size_t frame_bytes_;
   std::unique_ptr<FrameReader> reader_;
   // the ring, shared with the decoder thread under mutex_
-  std::vector<std::uint8_t> ring_;                   // ring_frames frames of samples
-  std::uint64_t start_ns_[ring_frames] = {};         // run time of each ring frame
-  std::uint64_t decoded_ = 0;                        // frames published by the decoder
-  bool finished_ = false;                            // the decoder has stopped for good
-  bool stop_ = false;                                // asked to stop
+  std::vector<std::uint8_t> ring_;            // ring_frames frames of samples
+  std::uint64_t start_ns_[ring_frames] = {};  // run time of each ring frame
+  std::uint64_t decoded_ = 0;                 // frames published by the decoder
+  bool finished_ = false;                     // the decoder has stopped for good
+  bool stop_ = false;                         // asked to stop
   std::mutex mutex_;
   std::condition_variable changed_;
   // the emulation's side
-  std::uint64_t current_ = 0;                        // frame held, < decoded_
+  std::uint64_t current_ = 0;  // frame held, < decoded_
   std::uint64_t current_start_ns_ = 0;
-  std::uint64_t next_start_ns_ = 0;                  // start of frame current_ + 1; never if none
+  std::uint64_t next_start_ns_ = 0;  // start of frame current_ + 1; never if none
   const std::uint8_t* current_samples_;
-  std::vector<std::uint8_t> black_;                  // shown when the file gives no frame at all
+  std::vector<std::uint8_t> black_;  // shown when the file gives no frame at all
   std::thread decoder_;
 };
 

@@ -45,7 +45,8 @@ TEST(CameraFeed, ACameraWithoutAFirstFrameIsRefused) {
 TEST(CameraFeed, TheNewestFrameIsSeenAtOnceAndFollowsTheCamerasPace) {
   // 25 frames 20 ms apart, values 1..25, paced to their times.
   std::vector<ScriptedFrame> frames;
-  for (std::uint8_t i = 0; i < 25; ++i) frames.push_back({i * 20 * ms, static_cast<std::uint8_t>(i + 1)});
+  for (std::uint8_t i = 0; i < 25; ++i)
+    frames.push_back({i * 20 * ms, static_cast<std::uint8_t>(i + 1)});
   std::string error;
   const auto start = Clock::now();
   std::unique_ptr<CameraFeed> feed = CameraFeed::start(
@@ -69,7 +70,8 @@ TEST(CameraFeed, TheNewestFrameIsSeenAtOnceAndFollowsTheCamerasPace) {
     // then on and is replaced by frame v + 1 20 ms later (with slack for a
     // loaded machine on both sides).
     const double at_ms = std::chrono::duration<double, std::milli>(after - start).count();
-    if (at_ms < (value - 1) * 20.0 - 2 || (value < 25 && at_ms > value * 20.0 + 150)) ++late_or_early;
+    if (at_ms < (value - 1) * 20.0 - 2 || (value < 25 && at_ms > value * 20.0 + 150))
+      ++late_or_early;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
     ASSERT_LT(at_ms, 5000) << "the feed never reached its last frame";
   }
@@ -84,9 +86,10 @@ TEST(CameraFeed, TheNewestFrameIsSeenAtOnceAndFollowsTheCamerasPace) {
 TEST(CameraFeed, StopsAtOnceWhileWaitingForAFrame) {
   // The second frame is due in an hour; ending the feed must not wait for it.
   std::string error;
-  std::unique_ptr<CameraFeed> feed = CameraFeed::start(
-      std::make_unique<ScriptedReader>(std::vector<ScriptedFrame>{{0, 7}, {3'600'000 * ms, 8}}, 40 * ms),
-      CameraFeed::Pacing::timestamps, error);
+  std::unique_ptr<CameraFeed> feed =
+      CameraFeed::start(std::make_unique<ScriptedReader>(
+                            std::vector<ScriptedFrame>{{0, 7}, {3'600'000 * ms, 8}}, 40 * ms),
+                        CameraFeed::Pacing::timestamps, error);
   ASSERT_NE(feed, nullptr) << error;
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(feed->latest()[0], 7);

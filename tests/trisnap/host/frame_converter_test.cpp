@@ -71,7 +71,7 @@ Bytes parser_samples(const Picture& p) { return testing_support::scene_samples(a
 
 TEST(FrameConverter, EveryLayoutAndSizeGivesThePgmOrPpmSamples) {
   const Picture pictures[] = {
-      {1, 1, false, false},    {3, 1, true, false},     {640, 480, false, false},
+      {1, 1, false, false},    {3, 1, true, false},      {640, 480, false, false},
       {641, 479, true, false}, {1280, 720, true, false}, {1920, 1080, false, false},
       {17, 1000, true, true},  {320, 240, false, true},  {2, 3, true, true},
   };
@@ -102,7 +102,8 @@ TEST(FrameConverter, RowsStoredBottomUpAreReadThroughANegativeStride) {
     std::memcpy(flipped.data() + (3 - y) * stride, pixels.data() + y * stride, stride);
   const FrameConverter converter(5, 4, Layout::rgb24);
   Bytes samples(FrameConverter::frame_samples);
-  converter.convert(flipped.data() + 3 * stride, -static_cast<std::ptrdiff_t>(stride), samples.data());
+  converter.convert(flipped.data() + 3 * stride, -static_cast<std::ptrdiff_t>(stride),
+                    samples.data());
   EXPECT_EQ(samples, parser_samples(p));
 }
 

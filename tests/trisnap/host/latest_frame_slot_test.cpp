@@ -62,9 +62,12 @@ TEST(LatestFrameSlot, FramesAreNeverTornAndNeverGoBackAcrossThreads) {
   std::int64_t last = 0, torn = 0, backwards = 0, reads = 0;
   while (!done || last != frames) {
     const std::int64_t n = number_of(slot.latest());
-    if (n < 0) ++torn;
-    else if (n < last) ++backwards;
-    else last = n;
+    if (n < 0)
+      ++torn;
+    else if (n < last)
+      ++backwards;
+    else
+      last = n;
     ++reads;
   }
   writer.join();

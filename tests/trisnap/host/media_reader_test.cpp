@@ -49,14 +49,16 @@ Bytes colour_raster(std::uint32_t w, std::uint32_t h) {
   Bytes r;
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x)
-      for (std::uint32_t c = 0; c < 3; ++c) r.push_back(static_cast<std::uint8_t>(x * 7 + y * 13 + c * 85 + x * y));
+      for (std::uint32_t c = 0; c < 3; ++c)
+        r.push_back(static_cast<std::uint8_t>(x * 7 + y * 13 + c * 85 + x * y));
   return r;
 }
 
 Bytes gray_raster(std::uint32_t w, std::uint32_t h) {
   Bytes r;
   for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x) r.push_back(static_cast<std::uint8_t>(x * 5 + y * 3 + (x ^ y)));
+    for (std::uint32_t x = 0; x < w; ++x)
+      r.push_back(static_cast<std::uint8_t>(x * 5 + y * 3 + (x ^ y)));
   return r;
 }
 
@@ -141,7 +143,8 @@ TEST_F(MediaReaderTest, LosslessPicturesGiveExactlyThePgmOrPpmSamples) {
     Bytes samples(host::FrameConverter::frame_samples);
     std::uint64_t time = 99;
     std::string error;
-    ASSERT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::frame) << c.name << error;
+    ASSERT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::frame)
+        << c.name << error;
     EXPECT_EQ(time, 0u) << c.name;
     EXPECT_TRUE(samples == scene_samples(c.pnm)) << c.name << ": samples differ";
     EXPECT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::end) << c.name;
@@ -188,7 +191,8 @@ TEST_F(MediaReaderTest, VideoFramesComeInOrderWithTheirTimesAndAgainAfterRewind)
         ASSERT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::frame)
             << c.name << " frame " << i << ": " << error;
         EXPECT_EQ(time, static_cast<std::uint64_t>(i) * 100 * ms) << c.name << " frame " << i;
-        EXPECT_LE(difference(samples, scene_samples(pnm_file(80, 60, false, bar_frame(i)))).first, c.most)
+        EXPECT_LE(difference(samples, scene_samples(pnm_file(80, 60, false, bar_frame(i)))).first,
+                  c.most)
             << c.name << " frame " << i;
       }
       std::uint64_t time = 0;
@@ -234,11 +238,14 @@ TEST_F(MediaReaderTest, AVideoReadAsACameraFillsTheLatestFrameSlotInRealTime) {
   std::unique_ptr<MediaReader> reader = open_ok(dir_ + "camera.mkv");
   ASSERT_NE(reader, nullptr);
   std::vector<Bytes> want;
-  for (int i = 0; i < bar_frames; ++i) want.push_back(scene_samples(pnm_file(80, 60, false, bar_frame(i))));
+  for (int i = 0; i < bar_frames; ++i)
+    want.push_back(scene_samples(pnm_file(80, 60, false, bar_frame(i))));
   // The frame a sample array shows: the bar's position tells it.
   auto frame_number = [&](const std::uint8_t* samples) {
     for (int i = 0; i < bar_frames; ++i)
-      if (std::equal(want[static_cast<std::size_t>(i)].begin(), want[static_cast<std::size_t>(i)].end(), samples)) return i;
+      if (std::equal(want[static_cast<std::size_t>(i)].begin(),
+                     want[static_cast<std::size_t>(i)].end(), samples))
+        return i;
     return -1;
   };
 
@@ -253,11 +260,14 @@ TEST_F(MediaReaderTest, AVideoReadAsACameraFillsTheLatestFrameSlotInRealTime) {
   for (;;) {
     const auto before = Clock::now();
     const std::uint8_t* latest = feed->latest();
-    slowest_read_ms = std::max(slowest_read_ms, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    slowest_read_ms = std::max(
+        slowest_read_ms, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
     const int n = frame_number(latest);
     const double at_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (n < 0) ++unknown;
-    else if (seen.empty() || seen.back() != n) seen.push_back(n);
+    if (n < 0)
+      ++unknown;
+    else if (seen.empty() || seen.back() != n)
+      seen.push_back(n);
     if (n > 0 && at_ms < n * 100.0 - 5) ++early;
     if ((feed->stopped() && n == bar_frames - 1) || at_ms > 10'000) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

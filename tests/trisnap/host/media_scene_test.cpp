@@ -16,8 +16,8 @@
 #include "emulator/scene.h"
 #include "host/media_scene.h"
 #include "host/support/ffmpeg_files.h"
-#include "support/full_frame_request.h"
 #include "platform/machine_binding.h"
+#include "support/full_frame_request.h"
 
 namespace {
 
@@ -32,14 +32,14 @@ TEST(MediaScene, TheHostOpensEverythingButPgmPpmFilesAndTheTestScene) {
   write_bytes(dir + "photo.png", Bytes{0x89, 'P', 'N', 'G'});
   write_bytes(dir + "empty", Bytes{});
   const std::pair<std::string, bool> cases[] = {
-      {"", false},                      // the test scene
-      {dir + "gray.pgm", false},        // the machine reads PGM and PPM itself
+      {"", false},                // the test scene
+      {dir + "gray.pgm", false},  // the machine reads PGM and PPM itself
       {dir + "colour.ppm", false},
-      {dir + "missing.png", false},     // and says the file cannot be opened
-      {dir + "plain.pgm", true},        // not a binary PGM: perhaps FFmpeg reads it
+      {dir + "missing.png", false},  // and says the file cannot be opened
+      {dir + "plain.pgm", true},     // not a binary PGM: perhaps FFmpeg reads it
       {dir + "photo.png", true},
       {dir + "empty", true},
-      {"v4l2:/dev/video0", true},       // a camera, whether it is there or not
+      {"v4l2:/dev/video0", true},  // a camera, whether it is there or not
   };
   for (const auto& [name, media] : cases) EXPECT_EQ(host::names_media_scene(name), media) << name;
 }
@@ -48,9 +48,11 @@ TEST(MediaScene, TheHostOpensEverythingButPgmPpmFilesAndTheTestScene) {
 
 TEST(MediaScene, WithoutFfmpegAPictureOrCameraNamesWhatIsMissing) {
   const std::pair<std::string, std::string> cases[] = {
-      {"photo.png", "scene file photo.png: not a PGM or PPM image; other pictures and videos need "
-                    "FFmpeg's libraries, which this build lacks"},
-      {"v4l2:/dev/video0", "camera /dev/video0: cameras need FFmpeg's libraries, which this build lacks"},
+      {"photo.png",
+       "scene file photo.png: not a PGM or PPM image; other pictures and videos need "
+       "FFmpeg's libraries, which this build lacks"},
+      {"v4l2:/dev/video0",
+       "camera /dev/video0: cameras need FFmpeg's libraries, which this build lacks"},
   };
   for (const auto& [name, message] : cases) {
     std::string error;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/frame_converter.h"
-#include "host/video_playback.h"
 #include "host/support/scripted_frames.h"
+#include "host/video_playback.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ constexpr std::uint64_t ms = 1'000'000;
 // The value a whole frame holds; 255 when the frame is not uniform.
 int frame_value(const std::uint8_t* samples) {
   const std::uint8_t v = samples[0];
-  for (std::size_t i : {std::size_t{1}, std::size_t{640 * 240 + 320}, host::FrameConverter::frame_samples - 1})
+  for (std::size_t i :
+       {std::size_t{1}, std::size_t{640 * 240 + 320}, host::FrameConverter::frame_samples - 1})
     if (samples[i] != v) return 255;
   return v;
 }
@@ -45,10 +46,17 @@ TEST(VideoPlayback, FrameShownIsTheOneWhosePresentationTimeHasComeAndTheFileLoop
   // Three frames 40 ms apart: the file lasts 120 ms, then plays again.
   const std::vector<ScriptedFrame> frames = {{0, 1}, {40 * ms, 2}, {80 * ms, 3}};
   const std::vector<Seen> sweep = {
-      {0, 1, 0},           {40 * ms - 1, 1, 0},  {40 * ms, 2, 1},       {80 * ms, 3, 2},
-      {120 * ms - 1, 3, 2}, {120 * ms, 1, 3},    {161 * ms, 2, 4},      {239 * ms, 3, 5},
+      {0, 1, 0},
+      {40 * ms - 1, 1, 0},
+      {40 * ms, 2, 1},
+      {80 * ms, 3, 2},
+      {120 * ms - 1, 3, 2},
+      {120 * ms, 1, 3},
+      {161 * ms, 2, 4},
+      {239 * ms, 3, 5},
       // far ahead: pass 100 starts at 12 s
-      {12'000 * ms + 85 * ms, 3, 302}, {12'120 * ms, 1, 303},
+      {12'000 * ms + 85 * ms, 3, 302},
+      {12'120 * ms, 1, 303},
   };
   std::atomic<int> rewinds{0};
   VideoPlayback playback(
@@ -66,7 +74,8 @@ TEST(VideoPlayback, FrameShownIsTheOneWhosePresentationTimeHasComeAndTheFileLoop
 TEST(VideoPlayback, FramesBeyondTheRingAndTimesThatDoNotIncrease) {
   // 20 frames (more than the ring holds) 10 ms apart, values 1..20.
   std::vector<ScriptedFrame> frames;
-  for (std::uint8_t i = 0; i < 20; ++i) frames.push_back({i * 10 * ms, static_cast<std::uint8_t>(i + 1)});
+  for (std::uint8_t i = 0; i < 20; ++i)
+    frames.push_back({i * 10 * ms, static_cast<std::uint8_t>(i + 1)});
   VideoPlayback ring(std::make_unique<ScriptedReader>(frames, 10 * ms));
   for (std::uint64_t i = 0; i < 45; ++i)
     ASSERT_EQ(frame_value(ring.frame_at(i * 10 * ms + 5 * ms)), static_cast<int>(i % 20 + 1)) << i;
@@ -77,8 +86,13 @@ TEST(VideoPlayback, FramesBeyondTheRingAndTimesThatDoNotIncrease) {
       std::vector<ScriptedFrame>{{0, 1}, {40 * ms, 2}, {40 * ms, 3}, {30 * ms, 4}, {100 * ms, 5}},
       40 * ms));
   expect_sweep(odd,
-               {{39 * ms, 1, 0}, {79 * ms, 2, 1}, {80 * ms, 3, 2}, {120 * ms, 4, 3},
-                {199 * ms, 5, 4}, {200 * ms, 1, 5}, {240 * ms, 2, 6}},
+               {{39 * ms, 1, 0},
+                {79 * ms, 2, 1},
+                {80 * ms, 3, 2},
+                {120 * ms, 4, 3},
+                {199 * ms, 5, 4},
+                {200 * ms, 1, 5},
+                {240 * ms, 2, 6}},
                "uneven times");
 }
 

@@ -25,18 +25,28 @@ class ScriptedReader : public host::FrameReader {
       : frames_(std::move(frames)), interval_ns_(interval_ns) {}
 
   // The read of frame number `index` (within a pass) fails.
-  ScriptedReader& fail_at(std::size_t index) { fail_at_ = index; return *this; }
-  ScriptedReader& refuse_rewind() { rewind_ok_ = false; return *this; }
-  ScriptedReader& take_per_frame(std::chrono::microseconds d) { delay_ = d; return *this; }
+  ScriptedReader& fail_at(std::size_t index) {
+    fail_at_ = index;
+    return *this;
+  }
+  ScriptedReader& refuse_rewind() {
+    rewind_ok_ = false;
+    return *this;
+  }
+  ScriptedReader& take_per_frame(std::chrono::microseconds d) {
+    delay_ = d;
+    return *this;
+  }
   // Counts rewinds in a counter of the test's, which may read it while the
   // reader's thread runs.
-  ScriptedReader& count_rewinds(std::atomic<int>& counter) { rewinds_ = &counter; return *this; }
+  ScriptedReader& count_rewinds(std::atomic<int>& counter) {
+    rewinds_ = &counter;
+    return *this;
+  }
 
   Status next(std::uint8_t* samples, std::uint64_t& time_ns, std::string& error) override;
   bool rewind(std::string& error) override;
   std::uint64_t frame_interval_ns() const override { return interval_ns_; }
-
-
 
  private:
   std::vector<ScriptedFrame> frames_;

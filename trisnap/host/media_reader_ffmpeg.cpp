@@ -138,9 +138,7 @@ bool MediaReader::Decoder::open(std::string& error) {
   if (rate.num > 0 && rate.den > 0) {
     const std::uint64_t ns =
         static_cast<std::uint64_t>(av_rescale(1'000'000'000, rate.den, rate.num));
-    interval_ns = ns < min_interval_ns   ? min_interval_ns
-                  : ns > max_interval_ns ? max_interval_ns
-                                         : ns;
+    interval_ns = std::clamp(ns, min_interval_ns, max_interval_ns);
   }
 
   codec = avcodec_alloc_context3(decoder);

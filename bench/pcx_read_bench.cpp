@@ -87,7 +87,7 @@ void time_reads(const char* what, const std::vector<std::uint8_t>& bytes, int ro
   const double ms = std::chrono::duration<double, std::milli>(bench_clock::now() - start).count();
   std::remove(path.c_str());
   std::printf("%-28s %8zu bytes  %7.3f ms per file  %7.1f MB/s of code  %llu allocations\n", what,
-              bytes.size(), ms / rounds, bytes.size() * rounds / (ms * 1000.0),
+              bytes.size(), ms / rounds, static_cast<double>(bytes.size() * rounds) / (ms * 1000.0),
               static_cast<unsigned long long>(bench::allocations - before));
   if (bench::allocations != before) std::exit(1);
 }

@@ -73,8 +73,10 @@ int main() {
 
   SET256COLORMODE();
   LOADGRAY64PALETTE();
-  for (unsigned y = 0; y < 200; ++y) {
-    for (unsigned x = 0; x < 320; ++x) PUTPIXEL256(x, y, busy(x, y) & 255);
+  for (std::uint16_t y = 0; y < 200; ++y) {
+    for (std::uint16_t x = 0; x < 320; ++x) {
+      PUTPIXEL256(x, y, static_cast<std::uint16_t>(busy(x, y) & 255));
+    }
   }
   time_writes("WRITEPCXFILE screen 320 x 200", path, 1000,
               [&] { WRITEPCXFILE(path.c_str(), 8, 320, 200, 1, 320); });

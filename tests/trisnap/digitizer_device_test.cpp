@@ -101,10 +101,10 @@ class DigitizerAlone : public ::testing::Test {
   }
 
   void send_count(std::uint16_t count) {
-    digitizer_.data_written(count & 0xFF);
-    for (std::uint8_t v : {0x0A, 0x0B}) control(v);
-    digitizer_.data_written(count >> 8);
-    for (std::uint8_t v : {0x03, 0x02, 0x03, 0x09, 0x0B}) control(v);
+    digitizer_.data_written(static_cast<std::uint8_t>(count & 0xFF));
+    for (int v : {0x0A, 0x0B}) control(static_cast<std::uint8_t>(v));
+    digitizer_.data_written(static_cast<std::uint8_t>(count >> 8));
+    for (int v : {0x03, 0x02, 0x03, 0x09, 0x0B}) control(static_cast<std::uint8_t>(v));
   }
 
   bool low() { return (digitizer_.status() & 0x08) == 0; }
@@ -208,7 +208,8 @@ TEST_F(DigitizerAlone, SampleRequestHoldsTheCurrentLinesSample) {
 }
 
 TEST_F(DigitizerAlone, CountsOutsideTheLineSampleBlack) {
-  for (std::uint16_t count : {1u, 46u, 687u, 0x8000u}) {
+  const std::uint16_t counts[] = {1, 46, 687, 0x8000};
+  for (std::uint16_t count : counts) {
     send_count(count);
     const std::uint64_t field = clock_.now_ns() / CameraSignal::field_ns + 1;
     control_at(0x0B, field * CameraSignal::field_ns + 80 * HL);

@@ -64,8 +64,8 @@ void expect_screen_shows(const Picture& p) {
   if (p.width == 320) {
     EXPECT_EQ(bios::get_video_mode(), bios::MODE_VGA256);
     std::size_t wrong = 0;
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) wrong += GETPIXEL256(x, y) != p.pixels[y * 320 + x];
+    for (std::uint16_t y = 0; y < 200; ++y) {
+      for (std::uint16_t x = 0; x < 320; ++x) wrong += GETPIXEL256(x, y) != p.pixels[y * 320 + x];
     }
     EXPECT_EQ(wrong, 0u) << "pixels that differ";
     EXPECT_EQ(std::vector<std::uint8_t>(dac.begin(), dac.end()),
@@ -270,7 +270,8 @@ TEST_F(PcxRead, FieldsThatAreNotCheckedDoNotChangeTheDecoding) {
 }
 
 TEST_F(PcxRead, A320WideFileIsAlways200Lines) {
-  for (std::uint16_t y2 : {0, 198, 200, 479, 65535}) {
+  const std::uint16_t y2_values[] = {0, 198, 200, 479, 65535};
+  for (std::uint16_t y2 : y2_values) {
     SCOPED_TRACE("Y2 " + std::to_string(y2));
     Picture p = pcxtest::chunky_picture();
     pcxtest::put16(p.header, pcxtest::kY2, y2);
@@ -359,8 +360,8 @@ TEST_F(PcxRead, DrawingWithoutSetModeKeepsModeAndPalette) {
   EXPECT_EQ(bios::get_video_mode(), bios::MODE_VGA256);
   EXPECT_EQ(dac_registers(), before);
   std::size_t wrong = 0;
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) wrong += GETPIXEL256(x, y) != p.pixels[y * 320 + x];
+  for (std::uint16_t y = 0; y < 200; ++y) {
+    for (std::uint16_t x = 0; x < 320; ++x) wrong += GETPIXEL256(x, y) != p.pixels[y * 320 + x];
   }
   EXPECT_EQ(wrong, 0u);
   console::release(buffer);

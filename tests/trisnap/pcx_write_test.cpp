@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Four blank planes of 80 bytes code as one 320-byte line.
         CodingCase{"FourPlanesOf80", 4, 80, {}, 0x00, runs(5, 0xFF, 0x00) + runs(1, 0xC5, 0x00)},
         CodingCase{"AlternatingBytesAreBare", 1, 320, kAlternating, 0x00, kAlternating}),
-    [](const testing::TestParamInfo<CodingCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CodingCase>& param) { return std::string(param.param.name); });
 
 TEST(CompressScanLineFailure, ReportsAByteThatCannotBeWritten) {
   PCXDATA.INFO.NUMOFPLANES = 1;
@@ -198,6 +198,18 @@ void enter(Kind kind) {
 }
 
 // A picture with detail in every bit of the colour number.
+// A pixel of the 256-colour screen and a colour register, from the int
+// coordinates and levels of the loops below.
+void put_pixel(int x, int y, unsigned colour) {
+  PUTPIXEL256(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+              static_cast<std::uint16_t>(colour));
+}
+
+void set_register(int reg, int red, int green, int blue) {
+  bios::set_color_register(static_cast<std::uint16_t>(reg), static_cast<std::uint8_t>(red),
+                           static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue));
+}
+
 unsigned pattern(int x, int y, unsigned colors) { return (x * 7 + y * 3 + (x / 9) * (y / 5)) % colors; }
 
 struct ScreenCase {
@@ -219,14 +231,14 @@ TEST_P(WriteScreen, HeaderImageAndPaletteAreTheScreens) {
       if (wide) {
         putpixel(x, y, static_cast<int>(pattern(x, y, 16)));
       } else {
-        PUTPIXEL256(x, y, pattern(x, y, 256));
+        put_pixel(x, y, pattern(x, y, 256));
       }
     }
   }
   // Make the registers beyond the gray ramp distinct, so the palette of a
   // 320-wide file is seen to come from all 256 registers.
   for (int r = 64; r < 256; ++r) {
-    bios::set_color_register(r, r & 63, (r * 5) & 63, (255 - r) & 63);
+    set_register(r, r & 63, (r * 5) & 63, (255 - r) & 63);
   }
 
   TempDir dir;
@@ -276,7 +288,7 @@ TEST_P(WriteScreen, HeaderImageAndPaletteAreTheScreens) {
     EXPECT_EQ(b[end], 12);
     for (int r = 0; r < 256; ++r) {
       std::uint8_t red, green, blue;
-      bios::read_color_register(r, &red, &green, &blue);
+      bios::read_color_register(static_cast<std::uint16_t>(r), &red, &green, &blue);
       EXPECT_EQ(b[end + 1 + 3 * r], red * 4) << "register " << r;
       EXPECT_EQ(b[end + 2 + 3 * r], green * 4) << "register " << r;
       EXPECT_EQ(b[end + 3 + 3 * r], blue * 4) << "register " << r;
@@ -317,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0x80, 0x02,  // HRES 640
                     0xE0, 0x01}, // VRES 480
                    {0x00, 0x04, 0x50, 0x00}}),
-    [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ScreenCase>& param) { return std::string(param.param.name); });
 
 TEST(WriteScreenPalette, HeaderEntryFollowsTheRegisterItsColourSelects) {
   enter(Kind::mid);
@@ -325,7 +337,7 @@ TEST(WriteScreenPalette, HeaderEntryFollowsTheRegisterItsColourSelects) {
   PALETTETYPE reversed{16, {}};
   for (int i = 0; i < 16; ++i) {
     reversed.COLORS[i] = static_cast<std::int8_t>(15 - i);
-    bios::set_color_register(i, i, 63 - i, (i * 4) & 63);
+    set_register(i, i, 63 - i, (i * 4) & 63);
   }
   setallpalette(&reversed);
   TempDir dir;
@@ -343,7 +355,7 @@ TEST(WriteScreenPalette, HeaderEntryFollowsTheRegisterItsColourSelects) {
 
 TEST(WriteScreenPalette, EverySixBitValueIsWrittenTimesFour) {
   enter(Kind::low);
-  for (int v = 0; v < 64; ++v) bios::set_color_register(v, v, 63 - v, v);
+  for (int v = 0; v < 64; ++v) set_register(v, v, 63 - v, v);
   TempDir dir;
   const fs::path file = dir / "RAMP.PCX";
   WRITEPCXFILE(file.c_str(), 8, 320, 200, 1, 320);
@@ -401,7 +413,7 @@ TEST(WriteBuffer, PlanarPixelSetsItsBitInEachPlaneOfItsColour) {
 
 TEST(WriteBuffer, OneBytePerPixelWithTheDisplaysPalette) {
   enter(Kind::low);
-  for (int r = 0; r < 256; ++r) bios::set_color_register(r, r & 63, (r >> 2) & 63, 63 - (r & 63));
+  for (int r = 0; r < 256; ++r) set_register(r, r & 63, (r >> 2) & 63, 63 - (r & 63));
   describe(320, 200);
   std::uint8_t* image = new_buffer(320, 200);
   ASSERT_NE(image, nullptr);
@@ -591,7 +603,7 @@ TEST(WriteDeathTest, BytesStillBufferedAtTheEndAreChecked) {
       for (int y = 0; y < height && !c.blank; ++y) {
         for (int x = 0; x < width; ++x) {
           if (width == 320) {
-            PUTPIXEL256(x, y, pattern(x, y, colors));
+            put_pixel(x, y, pattern(x, y, colors));
           } else {
             putpixel(x, y, static_cast<int>(pattern(x, y, colors)));
           }

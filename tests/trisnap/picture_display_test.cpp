@@ -14,6 +14,11 @@
 
 namespace {
 
+// The colour of a pixel of the 256-colour screen.
+std::uint16_t pixel_at(int x, int y) {
+  return GETPIXEL256(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+}
+
 constexpr std::uint8_t kUntouched = 200;
 
 void set_window(std::uint16_t first_line, std::uint16_t first_pixel, std::uint16_t last_line,
@@ -28,8 +33,8 @@ void enter_256_colors() {
   INITGRAPHICS();
   SET256COLORMODE();
   LOADGRAY64PALETTE();
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) PUTPIXEL256(x, y, kUntouched);
+  for (std::uint16_t y = 0; y < 200; ++y) {
+    for (std::uint16_t x = 0; x < 320; ++x) PUTPIXEL256(x, y, kUntouched);
   }
 }
 
@@ -61,14 +66,14 @@ TEST(DisplayPictData1, FocusWindowLandsInTheCentre) {
   EXPECT_EQ(GETPIXEL256(111, 50), buffer[100]);
   for (int col = 0; col < 100; ++col) {
     for (int row = 0; row < 100; ++row) {
-      ASSERT_EQ(GETPIXEL256(110 + col, 50 + row), buffer[100 * col + row]) << col << ", " << row;
+      ASSERT_EQ(pixel_at(110 + col, 50 + row), buffer[100 * col + row]) << col << ", " << row;
     }
   }
   // Only the window was drawn.
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       if (x >= 110 && x < 210 && y >= 50 && y < 150) continue;
-      ASSERT_EQ(GETPIXEL256(x, y), kUntouched) << x << ", " << y;
+      ASSERT_EQ(pixel_at(x, y), kUntouched) << x << ", " << y;
     }
   }
 }
@@ -82,7 +87,7 @@ TEST(DisplayPictData1, WholePictureKeepsAllSixtyFourLevels) {
   buffer[200 * 319 + 199] = 63;   // the last pixel, white
   DISPLAYPICTDATA1(buffer.data());
   for (int x = 0; x < 320; ++x) {
-    for (int y = 0; y < 200; ++y) ASSERT_EQ(GETPIXEL256(x, y), buffer[200 * x + y]) << x << ", " << y;
+    for (int y = 0; y < 200; ++y) ASSERT_EQ(pixel_at(x, y), buffer[200 * x + y]) << x << ", " << y;
   }
   EXPECT_EQ(GETPIXEL256(319, 199), 63);
 }
@@ -120,7 +125,7 @@ TEST_P(DisplayPictData2, ColumnsBecomeScreenColumnsInSixteenSteps) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, DisplayPictData2,
     testing::Values(SixteenCase{"Mid640x200", 0, 200}, SixteenCase{"High640x480", 2, 480}),
-    [](const testing::TestParamInfo<SixteenCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SixteenCase>& param) { return std::string(param.param.name); });
 
 TEST(DisplayPictData, EmptyWindowDrawsNothing) {
   const auto buffer = samples(640);

@@ -17,8 +17,8 @@ class PitChannel2 : public ::testing::Test {
 
   void program(std::uint8_t control, std::uint16_t count) {
     pit_.write(Pit2::control_port, control);
-    pit_.write(Pit2::counter_port, count & 0xFF);
-    pit_.write(Pit2::counter_port, count >> 8);
+    pit_.write(Pit2::counter_port, static_cast<std::uint8_t>(count & 0xFF));
+    pit_.write(Pit2::counter_port, static_cast<std::uint8_t>(count >> 8));
   }
   void gate_pulse() {
     const std::uint8_t v = pit_.read(Pit2::gate_port);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "emulator/camera.h"
 #include "emulator/clock.h"
@@ -220,6 +221,49 @@ TEST_F(DigitizerAlone, CountsOutsideTheLineSampleBlack) {
     control(0x07);
     EXPECT_EQ(digitizer_.status() & 0xF0, 0) << count;
     control(0x0B);
+  }
+}
+
+// The status a reader gets is kept until the moment the digitizer named; at
+// every moment it must equal what the digitizer works out afresh. Each case
+// writes its control values again and again across a field and a half, and
+// reads every 250 ns in between: raw sync, the sync latch and the level after
+// an acknowledge, and a pending sample request becoming ready.
+TEST(DigitizerHeldStatus, EqualsAFreshLookAtEveryMoment) {
+  class Open : public Digitizer {
+   public:
+    using Digitizer::Digitizer;
+    std::uint8_t fresh(std::uint64_t now) { return status_at(now).value; }
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> writes;
+  };
+  const Case cases[] = {
+      {"raw sync", {0x0B, 0x01}},
+      {"raw sync, upper sample bits", {0x0B, 0x07}},
+      {"latch after acknowledge", {0x01, 0x0B}},
+      {"latch, commit value", {0x01, 0x09}},
+      {"sample request", {0x01, 0x0B, 0x0F, 0x0D, 0x0F}},
+  };
+  for (const Case& c : cases) {
+    Clock clock;
+    const emulator::StillScene scene = testing_support::patterned_scene();
+    Open digitizer(clock, scene);
+    std::size_t mismatches = 0;
+    // 37 us between rounds walks each round to a new place in the line.
+    while (clock.now_ns() < 3 * CameraSignal::field_ns / 2) {
+      for (std::uint8_t value : c.writes) {
+        clock.advance_ns(1000);
+        digitizer.control_written(value);
+      }
+      for (int read = 0; read < 148; ++read) {
+        clock.advance_ns(250);
+        if (digitizer.status() != digitizer.fresh(clock.now_ns()) && mismatches++ < 3)
+          ADD_FAILURE() << c.name << " at " << clock.now_ns() << " ns";
+      }
+    }
+    EXPECT_EQ(mismatches, 0u) << c.name;
   }
 }
 

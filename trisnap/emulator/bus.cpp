@@ -10,7 +10,16 @@ bool Bus::attach(std::uint16_t first, std::uint16_t last, IoDevice& device) {
   return true;
 }
 
+bool Bus::attach(PrinterPort& port) {
+  if (!attach(port.base(), static_cast<std::uint16_t>(port.base() + PrinterPort::control_offset),
+              static_cast<IoDevice&>(port)))
+    return false;
+  printer_ = &port;
+  return true;
+}
+
 void Bus::detach(std::uint16_t first) {
+  if (printer_ != nullptr && printer_->base() == first) printer_ = nullptr;
   for (std::size_t i = 0; i < used_; ++i) {
     if (ranges_[i].first == first) {
       ranges_[i] = ranges_[used_ - 1];
@@ -18,6 +27,19 @@ void Bus::detach(std::uint16_t first) {
       return;
     }
   }
+}
+
+std::uint8_t Bus::read_elsewhere(std::uint16_t port) {
+  IoDevice* device = find(port);
+  return device != nullptr ? device->read(port) : 0xFF;
+}
+
+void Bus::write_elsewhere(std::uint16_t port, std::uint8_t value) {
+  if (IoDevice* device = find(port)) device->write(port, value);
+}
+
+void Bus::trace(BusEvent::Kind kind, std::uint16_t port, std::uint8_t value) {
+  trace_->record({kind, port, value, clock_.now_ns()});
 }
 
 void Bus::mask_interrupts() {

@@ -5,7 +5,8 @@
 // access_ns of the bus's clock, charged before the device acts, so a device
 // sees the moment its access completes. The bus also holds the interrupt
 // mask flag. An attached trace sink hears of every access and every mask
-// change.
+// change. The printer port, whose status register a waiting program polls
+// once per bus cycle, is reached without the look-up and the virtual call.
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 
 #include "emulator/clock.h"
 #include "emulator/io_device.h"
+#include "emulator/printer_port.h"
 #include "emulator/trace.h"
 #include "platform/port_backend.h"
 
@@ -29,21 +31,24 @@ class Bus final : public platform::PortBackend {
   // Attaches a device at ports first..last (inclusive). Returns false when the
   // range overlaps an attached device or the bus has no room left.
   bool attach(std::uint16_t first, std::uint16_t last, IoDevice& device);
+  // Attaches the printer port at its base..base + 2.
+  bool attach(PrinterPort& port);
   // Detaches whatever device answers at port first.
   void detach(std::uint16_t first);
 
   std::uint8_t in(std::uint16_t port) override {
     clock_.advance_ns(access_ns);
-    IoDevice* device = find(port);
-    const std::uint8_t value = device != nullptr ? device->read(port) : 0xFF;
-    if (trace_ != nullptr) trace_->record({BusEvent::Kind::in, port, value, clock_.now_ns()});
+    const std::uint8_t value =
+        on_printer_port(port) ? printer_->read_register(port) : read_elsewhere(port);
+    if (trace_ != nullptr) [[unlikely]] trace(BusEvent::Kind::in, port, value);
     return value;
   }
 
   void out(std::uint16_t port, std::uint8_t value) override {
     clock_.advance_ns(access_ns);
-    if (IoDevice* device = find(port)) device->write(port, value);
-    if (trace_ != nullptr) trace_->record({BusEvent::Kind::out, port, value, clock_.now_ns()});
+    if (on_printer_port(port)) printer_->PrinterPort::write(port, value);
+    else write_elsewhere(port, value);
+    if (trace_ != nullptr) [[unlikely]] trace(BusEvent::Kind::out, port, value);
   }
 
   void mask_interrupts() override;
@@ -62,6 +67,17 @@ class Bus final : public platform::PortBackend {
     IoDevice* device;
   };
 
+  bool on_printer_port(std::uint16_t port) const {
+    return printer_ != nullptr &&
+           static_cast<std::uint16_t>(port - printer_->base()) <= PrinterPort::control_offset;
+  }
+
+  // The accesses of every other device, and the trace: out of line, so that
+  // the printer port's path stays short.
+  std::uint8_t read_elsewhere(std::uint16_t port);
+  void write_elsewhere(std::uint16_t port, std::uint8_t value);
+  void trace(BusEvent::Kind kind, std::uint16_t port, std::uint8_t value);
+
   IoDevice* find(std::uint16_t port) const {
     for (std::size_t i = 0; i < used_; ++i)
       if (port >= ranges_[i].first && port <= ranges_[i].last) return ranges_[i].device;
@@ -71,6 +87,7 @@ class Bus final : public platform::PortBackend {
   Clock& clock_;
   std::array<Range, 8> ranges_{};
   std::size_t used_ = 0;
+  PrinterPort* printer_ = nullptr;   // also in ranges_
   bool masked_ = false;
   TraceSink* trace_ = nullptr;
 };

@@ -37,13 +37,22 @@ class CameraSignal {
   // Restarts the signal at the beginning of an odd field at t_ns.
   void genlock(std::uint64_t t_ns);
 
-  bool sync_low(std::uint64_t t_ns) {
+  bool sync_low(std::uint64_t t_ns) { return sync_level(t_ns).low; }
+
+  // The sync level at t_ns and the moment it may change: the end of the
+  // low pulse, or the start of the next half-line while high.
+  struct Level {
+    bool low;
+    std::uint64_t until_ns;
+  };
+  Level sync_level(std::uint64_t t_ns) {
     const Position at = locate(t_ns);
-    const std::uint64_t offset = at.offset_ns;
-    if (at.half_line < 6 || (at.half_line >= 12 && at.half_line < 18))
-      return offset < equalizing_low_ns;
-    if (at.half_line < 12) return offset < broad_low_ns;
-    return (at.half_line & 1) == 0 && offset < horizontal_low_ns;
+    std::uint64_t low_ns = 0;
+    if (at.half_line < 6 || (at.half_line >= 12 && at.half_line < 18)) low_ns = equalizing_low_ns;
+    else if (at.half_line < 12) low_ns = broad_low_ns;
+    else if ((at.half_line & 1) == 0) low_ns = horizontal_low_ns;
+    if (at.offset_ns < low_ns) return {true, at.half_line_start_ns + low_ns};
+    return {false, at.half_line_start_ns + half_line_ns};
   }
 
   // The first falling edge of the sync strictly after t_ns.

@@ -78,14 +78,17 @@ class Digitizer : public ParallelDevice {
   static constexpr std::uint64_t sample_ready_ns = 2'000;
   static constexpr std::uint64_t level_after_ack_ns = 5'000;
 
-  Digitizer(const Clock& clock, const Scene& scene) : clock_(clock), scene_(scene) {}
+  Digitizer(const Clock& clock, const Scene& scene)
+      : ParallelDevice(clock), clock_(clock), scene_(scene) {}
 
   CameraSignal& camera() { return camera_; }
   std::uint16_t pixel_count() const { return pixel_count_; }
 
   void data_written(std::uint8_t value) override { data_ = value; }
   void control_written(std::uint8_t value) override;
-  std::uint8_t status() override;
+
+ protected:
+  Status status_at(std::uint64_t now) override;
 
  private:
   static constexpr std::uint8_t strobe = lpt_control::strobe;

@@ -19,7 +19,7 @@ Machine::Machine(const MachineConfig& config, std::unique_ptr<Scene> scene)
       console_(no_keys_, heap_, clock_) {
   bus_.attach(Pit2::counter_port, Pit2::control_port, pit_);
   bus_.attach(Pit2::gate_port, Pit2::output_port, pit_);
-  bus_.attach(printer_base, printer_base + PrinterPort::control_offset, printer_port_);
+  bus_.attach(printer_port_);
   bus_.attach(VgaAdapter::kPortReadIndex, VgaAdapter::kPortData, vga_);
   if (digitizer_present_) printer_port_.plug(&digitizer_);
 }

@@ -2,15 +2,16 @@
 
 namespace emulator {
 
-std::uint8_t PrinterPort::read(std::uint16_t port) {
-  switch (port - base_) {
-    case data_offset: return data_;
-    case status_offset:
-      return device_ != nullptr ? static_cast<std::uint8_t>(device_->status() & lpt_status::lines)
-                                : floating_status;
-    case control_offset: return static_cast<std::uint8_t>(control_ | lpt_control::reads_set);
-    default: return 0xFF;
-  }
+const Clock& ParallelDevice::stopped_clock() {
+  static const Clock stopped;
+  return stopped;
+}
+
+std::uint8_t ParallelDevice::refresh_status(std::uint64_t now) {
+  const Status fresh = status_at(now);
+  held_status_ = fresh.value;
+  held_until_ns_ = fresh.until_ns;
+  return fresh.value;
 }
 
 void PrinterPort::write(std::uint16_t port, std::uint8_t value) {

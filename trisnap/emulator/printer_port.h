@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "emulator/clock.h"
 #include "emulator/io_device.h"
 
 namespace emulator {
@@ -42,13 +43,55 @@ inline constexpr std::uint8_t busy = 0x80;           // bit 7
 inline constexpr std::uint8_t lines = 0xF8;          // bits 3-7, driven by the device
 }  // namespace lpt_status
 
+// A device on the printer port. Its status lines are read far more often
+// than they change (a program waiting for a level polls them once per bus
+// cycle), so the device hands back each status value with the virtual time
+// until which it cannot change, and the value is kept until then: a read
+// before that moment costs one comparison.
 class ParallelDevice {
  public:
+  static constexpr std::uint64_t forever_ns = ~std::uint64_t{0};
+
   virtual ~ParallelDevice() = default;
   virtual void data_written(std::uint8_t value) = 0;
   virtual void control_written(std::uint8_t value) = 0;
-  // Status bits 3-7 as the register shows them.
-  virtual std::uint8_t status() = 0;
+
+  // Status bits 3-7 as the register shows them at the clock's present time.
+  std::uint8_t status() {
+    const std::uint64_t now = clock_->now_ns();
+    if (now < held_until_ns_) [[likely]] return held_status_;
+    return refresh_status(now);
+  }
+
+ protected:
+  // A status value and the first moment it may differ (forever_ns: not
+  // before the next write).
+  struct Status {
+    std::uint8_t value;
+    std::uint64_t until_ns;
+  };
+
+  explicit ParallelDevice(const Clock& clock) : clock_(&clock) {}
+  // A device with no clock of its own is asked at every read (its status_at
+  // sees time 0).
+  ParallelDevice() : clock_(&stopped_clock()) {}
+
+  // The status at `now`; a moment earlier than the true change is always
+  // safe, a later one is a fault.
+  virtual Status status_at(std::uint64_t now) = 0;
+  // Drops the kept value; a device calls it whenever a write may change
+  // its status.
+  void forget_status() { held_until_ns_ = 0; }
+
+ private:
+  // Asks the device and keeps the answer; out of line, off the polling path.
+  std::uint8_t refresh_status(std::uint64_t now);
+
+  static const Clock& stopped_clock();
+
+  const Clock* clock_;
+  std::uint8_t held_status_ = 0;
+  std::uint64_t held_until_ns_ = 0;
 };
 
 class PrinterPort : public IoDevice {
@@ -63,8 +106,21 @@ class PrinterPort : public IoDevice {
   std::uint16_t base() const { return base_; }
   void plug(ParallelDevice* device) { device_ = device; }
 
-  std::uint8_t read(std::uint16_t port) override;
+  std::uint8_t read(std::uint16_t port) override { return read_register(port); }
   void write(std::uint16_t port, std::uint8_t value) override;
+
+  // What read answers, callable without the virtual dispatch (the bus's
+  // fast path for the printer port's ports).
+  std::uint8_t read_register(std::uint16_t port) {
+    switch (port - base_) {
+      case data_offset: return data_;
+      case status_offset:
+        return device_ != nullptr ? static_cast<std::uint8_t>(device_->status() & lpt_status::lines)
+                                  : floating_status;
+      case control_offset: return static_cast<std::uint8_t>(control_ | lpt_control::reads_set);
+      default: return 0xFF;
+    }
+  }
 
   // True once the program has written a control value with bit 4 set.
   bool interrupt_ever_enabled() const { return interrupt_ever_enabled_; }

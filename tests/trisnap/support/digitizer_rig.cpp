@@ -1,5 +1,7 @@
 #include "support/digitizer_rig.h"
 
+#include <algorithm>
+
 namespace testing_support {
 
 emulator::StillScene patterned_scene() {
@@ -45,18 +47,19 @@ MachineRig::~MachineRig() {
 
 WaveformDevice::WaveformDevice(const emulator::Clock& clock, std::vector<Segment> segments,
                                std::uint64_t start_ns)
-    : clock_(clock), segments_(std::move(segments)), start_ns_(start_ns) {
+    : ParallelDevice(clock), segments_(std::move(segments)), start_ns_(start_ns) {
   for (const Segment& s : segments_) period_ns_ += s.ns;
 }
 
-std::uint8_t WaveformDevice::status() {
-  const std::uint64_t now = clock_.now_ns();
-  std::uint64_t at = now < start_ns_ ? 0 : (now - start_ns_) % period_ns_;
+emulator::ParallelDevice::Status WaveformDevice::status_at(std::uint64_t now) {
+  // Before the start the waveform stands at the start of its first segment.
+  const std::uint64_t from = std::max(now, start_ns_);
+  std::uint64_t at = (from - start_ns_) % period_ns_;
   for (const Segment& s : segments_) {
-    if (at < s.ns) return s.low ? 0x00 : 0x08;
+    if (at < s.ns) return {static_cast<std::uint8_t>(s.low ? 0x00 : 0x08), from + (s.ns - at)};
     at -= s.ns;
   }
-  return 0x08;
+  return {0x08, now + 1};
 }
 
 }  // namespace testing_support

@@ -57,10 +57,12 @@ class WaveformDevice : public emulator::ParallelDevice {
 
   void data_written(std::uint8_t) override {}
   void control_written(std::uint8_t) override {}
-  std::uint8_t status() override;
+
+ protected:
+  // Held until the current segment ends.
+  Status status_at(std::uint64_t now) override;
 
  private:
-  const emulator::Clock& clock_;
   std::vector<Segment> segments_;
   std::uint64_t period_ns_ = 0;
   std::uint64_t start_ns_;
@@ -73,12 +75,14 @@ class ScriptedStatus : public emulator::ParallelDevice {
   explicit ScriptedStatus(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
   void data_written(std::uint8_t) override {}
   void control_written(std::uint8_t) override {}
-  std::uint8_t status() override {
+  std::size_t reads() const { return next_; }
+
+ protected:
+  Status status_at(std::uint64_t) override {
     const std::uint8_t b = bytes_[next_ < bytes_.size() ? next_ : bytes_.size() - 1];
     ++next_;
-    return b;
+    return {b, 0};
   }
-  std::size_t reads() const { return next_; }
 
  private:
   std::vector<std::uint8_t> bytes_;

@@ -221,11 +221,17 @@ struct LzwCall {
       // reads every byte after it was written. 16-byte pieces, each read
       // before it is stored, do so too when the source starts at least 16
       // bytes back, and give the right bytes of any string that ends before
-      // `to`. They run over the string's end into the scratch bytes.
+      // `to`. They run over the string's end into the scratch bytes. Strings
+      // of up to 8 bytes, most of them, take one 8-byte piece: a wider read of
+      // bytes stored just before waits for those stores to finish.
       const std::uint8_t* src = h.history + from;
       first = src[0];
       const unsigned back = h.written - from;
-      if (back >= 16 || length <= back) {
+      if (length <= 8 && length <= back) {
+        std::uint8_t piece[8];
+        std::memcpy(piece, src, 8);
+        std::memcpy(to, piece, 8);
+      } else if (back >= 16 || length <= back) {
         for (unsigned done = 0; done < length; done += 16) {
           std::uint8_t piece[16];
           std::memcpy(piece, src + done, 16);

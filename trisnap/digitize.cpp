@@ -1,6 +1,7 @@
 #include "digitize.h"
 
 #include <cstddef>
+#include <cstdio>
 
 #include "platform/ports.h"
 
@@ -17,6 +18,11 @@ std::uint16_t READYFLAG = 0;
 std::uint16_t FIELDSYNCED = 0;
 std::uint16_t SECONDFIELD = 0;
 std::uint8_t* COLUMNSTART = nullptr;
+std::uint64_t FIELDCLOCKSTART = 0;
+std::uint16_t FIELDCLOCKODD = 0;
+std::uint32_t RETAKENSAMPLES = 0;
+std::uint32_t RETAKENFIELDS = 0;
+std::uint32_t MISSINGSAMPLES = 0;
 
 namespace {
 
@@ -42,22 +48,75 @@ constexpr std::uint16_t OUTPUTPORT = 0x62;    // bit 5: channel 2's output
 constexpr std::uint8_t ONESHOTMODE = 0xB2;    // channel 2, low then high byte, mode 1, binary
 constexpr std::uint16_t ONESHOTTICKS = 18;    // about 15 us
 
-constexpr std::uint16_t SKIPPEDLINES = 16;    // line events before a first field's line 0
 constexpr std::uint16_t PIXELCOUNTORIGIN = 47;
 
-// Reads the status until bit 3 shows LEVEL (0 or SIGNALBIT), within BOUND.
-bool AWAITLEVEL(std::uint8_t LEVEL, platform::WaitBound& BOUND) {
-  while ((inportb(STATUSPORT) & SIGNALBIT) != LEVEL)
+// The camera's timing, in nanoseconds and half-lines from the start of a
+// field: broad pulses (the field sync) in half-lines 6-11, equalizing pulses
+// up to half-line 17, then a line sync on every second half-line; line k's
+// sync is at half-line 40 + 2k.
+constexpr std::uint64_t HALFLINE_NS = 31'778;
+constexpr std::uint32_t FIELDHALFLINES = 525;
+constexpr std::uint64_t FIELD_NS = HALFLINE_NS * FIELDHALFLINES;
+constexpr std::uint32_t FIRSTEVENTHALF = 13;   // the first sync after the end of the field sync
+constexpr std::uint32_t LINESYNCHALF = 18;     // from here a sync on every second half-line only
+constexpr std::uint32_t LINEZEROHALF = 40;     // line 0's sync
+constexpr std::uint16_t FIELDLINES = 243;      // lines 0..242 of a field
+constexpr std::uint64_t FIELDSYNCEND_NS = 11 * HALFLINE_NS + 27'100;  // end of the last broad pulse
+
+// How sure a capture is of its place in the signal.
+constexpr std::uint64_t INTIME_NS = 60'000;    // a sample's last read this soon after its line's sync
+constexpr std::uint64_t TIGHT_NS = 10'000;     // a level change seen between reads this close is placed
+constexpr std::uint64_t MATCH_NS = 12'000;     // a placed sync this near its expected moment is that sync
+constexpr std::uint64_t GUARD_NS = 6'000;      // how far the field start may be off once placed
+constexpr std::uint64_t STABLECHECK_NS = 30'000;  // a stable high checked by then ends the field sync
+constexpr std::uint64_t FIELDDRIFT_NS = 60'000;   // a field start may be this far off the field clock
+constexpr std::uint32_t MAXRETAKES = 8;        // fields read again for one column at most
+constexpr std::uint32_t MAXEXTRAFIELDS = 2 * MAXRETAKES + 2;  // fields a column's retakes may span
+
+
+std::uint64_t NOW() { return platform::now_ns(); }
+
+// A change of status bit 3 that a wait saw: it came after the moment AFTER
+// (unknown when the wait's first read already showed it) and before BEFORE.
+struct LEVELCHANGE {
+  bool BOUNDED = false;     // AFTER is known
+  std::uint64_t AFTER = 0;
+  std::uint64_t BEFORE = 0;
+
+  // Seen between two reads close enough to place it in the signal.
+  bool PLACED() const { return BOUNDED && BEFORE - AFTER <= TIGHT_NS; }
+  std::uint64_t MOMENT() const { return BOUNDED ? AFTER + (BEFORE - AFTER) / 2 : BEFORE; }
+};
+
+// Reads the status until bit 3 shows LEVEL (0 or SIGNALBIT), within BOUND,
+// and tells when the level came.
+bool AWAITLEVEL(std::uint8_t LEVEL, platform::WaitBound& BOUND, LEVELCHANGE* SEEN = nullptr) {
+  LEVELCHANGE CHANGE;
+  std::uint64_t START = NOW();
+  while ((inportb(STATUSPORT) & SIGNALBIT) != LEVEL) {
     if (BOUND.expired()) return false;
+    CHANGE.BOUNDED = true;
+    CHANGE.AFTER = START;
+    START = NOW();
+  }
+  CHANGE.BEFORE = NOW();
+  if (SEEN != nullptr) *SEEN = CHANGE;
   return true;
 }
 
-// A level that is still there after SHORTDELAY, all within one bound.
-std::uint16_t AWAITSTABLE(std::uint8_t LEVEL) {
+// A level that is still there after SHORTDELAY, all within one bound. Tells
+// when the level came and when it was found still there.
+std::uint16_t AWAITSTABLE(std::uint8_t LEVEL, LEVELCHANGE* CHANGE = nullptr,
+                          std::uint64_t* CHECKED = nullptr) {
   platform::WaitBound BOUND;
   for (;;) {
-    if (!AWAITLEVEL(LEVEL, BOUND) || SHORTDELAY() != 255) return 0;
-    if ((inportb(STATUSPORT) & SIGNALBIT) == LEVEL) return 255;
+    LEVELCHANGE SEEN;
+    if (!AWAITLEVEL(LEVEL, BOUND, &SEEN) || SHORTDELAY() != 255) return 0;
+    if ((inportb(STATUSPORT) & SIGNALBIT) == LEVEL) {
+      if (CHECKED != nullptr) *CHECKED = NOW();
+      if (CHANGE != nullptr) *CHANGE = SEEN;
+      return 255;
+    }
     if (BOUND.expired()) return 0;
   }
 }
@@ -74,27 +133,274 @@ std::uint16_t GIVEUP() {
   return NORESPONSE;
 }
 
-// One field of the current column: from the end of the field sync to the
-// field's last sample. Stores the samples at FIRST, FIRST + STEP, ... (STEP 2
-// for a field of an INTERLACED column) and returns how many it stored, or 0
-// when a wait gave up.
-std::size_t READFIELD(std::uint8_t* FIRST, std::size_t STEP, std::uint16_t ENDLINE) {
-  const IMAGEREQ* Q = REQUESTPTR;
-  if (STABLEHIGH() != 255) return 0;
+// The field clock
+// ---------------
+// Fields follow one another every FIELD_NS, and both kinds look alike in the
+// sync signal, so which kind of field a field sync begins is known only from
+// this computer's clock: FIELDCLOCKSTART is the start of a field the module
+// is sure of (the genlock's odd field, then every field it placed since) and
+// FIELDCLOCKODD its kind. A field placed within the clock's drift of a whole
+// number of fields from FIELDCLOCKSTART becomes the clock's new field.
+
+// A field start seen off the clock, kept so that a second one agreeing with
+// it moves the clock (a camera that ignored the genlock).
+std::uint64_t OFFCLOCKSTART = 0;
+
+// Whole fields from FROM to START, when START lies that close to a field
+// boundary of FROM's fields.
+bool WHOLEFIELDS(std::uint64_t FROM, std::uint64_t START, std::int64_t* FIELDS) {
+  const auto D = static_cast<std::int64_t>(START - FROM);
+  constexpr auto F = static_cast<std::int64_t>(FIELD_NS);
+  const std::int64_t N = D >= 0 ? (D + F / 2) / F : -((F / 2 - D) / F);
+  const std::int64_t REST = D - N * F;
+  const std::uint64_t ABSN = static_cast<std::uint64_t>(N >= 0 ? N : -N);
+  std::uint64_t DRIFT = FIELDDRIFT_NS + ABSN * (FIELD_NS / 2000);
+  if (DRIFT > FIELD_NS / 2) DRIFT = FIELD_NS / 2;
+  *FIELDS = N;
+  return static_cast<std::uint64_t>(REST >= 0 ? REST : -REST) <= DRIFT;
+}
+
+bool ODDAFTER(std::int64_t FIELDS) { return (FIELDCLOCKODD == 255) != ((FIELDS & 1) != 0); }
+
+// Whether the field under way at moment T is odd, by the field clock.
+bool ODDAT(std::uint64_t T) {
+  const auto D = static_cast<std::int64_t>(T - FIELDCLOCKSTART);
+  constexpr auto F = static_cast<std::int64_t>(FIELD_NS);
+  return ODDAFTER(D >= 0 ? D / F : -((F - 1 - D) / F));
+}
+
+void SETFIELDCLOCK(std::uint64_t START, bool ODD) {
+  FIELDCLOCKSTART = START;
+  FIELDCLOCKODD = ODD ? 255 : 0;
+  OFFCLOCKSTART = 0;
+}
+
+// A field as this computer's clock places it.
+struct FIELDSTART {
+  std::uint64_t START;  // when its half-line 0 began
+  bool ODD;             // an odd field
+  bool SURE;            // START is known well enough to tell its syncs apart
+};
+
+// Waits stable high after a field sync (the end of its broad pulses) and
+// places the field: sure when the rise was seen closely, checked before the
+// next broad pulse could have begun, and on the field clock.
+std::uint16_t PLACEFIELD(FIELDSTART* FIELD) {
+  LEVELCHANGE RISE;
+  std::uint64_t CHECKED = 0;
+  if (AWAITSTABLE(SIGNALBIT, &RISE, &CHECKED) != 255) return 0;
+  FIELD->START = RISE.MOMENT() - FIELDSYNCEND_NS;
+  FIELD->ODD = ODDAT(RISE.BEFORE);
+  FIELD->SURE = false;
+  if (!RISE.PLACED() || CHECKED - RISE.AFTER > STABLECHECK_NS) return 255;
+  std::int64_t N = 0;
+  if (WHOLEFIELDS(FIELDCLOCKSTART, FIELD->START, &N)) {
+    FIELD->ODD = ODDAFTER(N);
+  } else if (OFFCLOCKSTART == 0 || !WHOLEFIELDS(OFFCLOCKSTART, FIELD->START, &N)) {
+    OFFCLOCKSTART = FIELD->START;
+    return 255;
+  }
+  FIELD->SURE = true;
+  SETFIELDCLOCK(FIELD->START, FIELD->ODD);
+  return 255;
+}
+
+// Places in the field
+// -------------------
+// A field's syncs after its field sync are at half-lines 13-17 and then at
+// every even half-line; the module moves its idea of the field's start to
+// every sync it sees closely, so the line a sample came from follows from the
+// time it was requested, not from how many syncs went before.
+
+std::uint64_t SYNCAT(std::uint64_t START, std::uint32_t HALF) { return START + HALF * HALFLINE_NS; }
+
+// The half-line of the first sync after moment T.
+std::uint32_t NEXTSYNC(std::uint64_t START, std::uint64_t T) {
+  if (T < SYNCAT(START, FIRSTEVENTHALF)) return FIRSTEVENTHALF;
+  auto HALF = static_cast<std::uint32_t>((T - START) / HALFLINE_NS + 1);
+  if (HALF >= LINESYNCHALF && (HALF & 1) != 0) ++HALF;
+  return HALF;
+}
+
+// Takes a closely seen sync as the one it must be and moves START to it.
+void RESYNC(std::uint64_t& START, const LEVELCHANGE& SYNC, std::uint32_t* HALFSEEN = nullptr) {
+  if (!SYNC.PLACED()) return;
+  const std::uint64_t T = SYNC.MOMENT();
+  if (T + MATCH_NS < SYNCAT(START, FIRSTEVENTHALF)) return;
+  const std::uint64_t INTO = T + HALFLINE_NS / 2 - START;
+  const auto HALF = static_cast<std::uint32_t>(INTO / HALFLINE_NS);
+  if (HALF < FIRSTEVENTHALF || HALF >= FIELDHALFLINES) return;
+  if (HALF >= LINESYNCHALF && (HALF & 1) != 0) return;
+  const std::uint64_t AT = SYNCAT(START, HALF);
+  if ((T > AT ? T - AT : AT - T) > MATCH_NS) return;
+  START = START + T - AT;
+  if (HALFSEEN != nullptr) *HALFSEEN = HALF;
+}
+
+// When one sample's conversation happened.
+struct SAMPLETIMES {
+  LEVELCHANGE SYNC;        // the line's sync
+  std::uint64_t REQUESTED; // just before the request
+  std::uint64_t DONE;      // after the last read
+};
+
+// The line a sample came from (-1: none of the field's lines) and whether
+// that is certain: either its line's sync was seen closely and the whole
+// conversation ended within INTIME_NS of it, or the field start (moved to
+// the last sync seen) puts the request and the last read well inside the
+// first INTIME_NS of one line.
+int SAMPLELINE(std::uint64_t& START, const SAMPLETIMES& T, bool* SURE) {
+  std::uint32_t HALF = 0;
+  RESYNC(START, T.SYNC, &HALF);
+  if (HALF >= LINEZEROHALF) {
+    *SURE = T.DONE - T.SYNC.AFTER <= INTIME_NS;
+    return static_cast<int>((HALF - LINEZEROHALF) / 2);
+  }
+  *SURE = false;
+  if (T.REQUESTED < SYNCAT(START, LINEZEROHALF)) return -1;
+  const auto LINE = static_cast<int>(((T.REQUESTED - START) / HALFLINE_NS - LINEZEROHALF) / 2);
+  const std::uint64_t SYNC = SYNCAT(START, LINEZEROHALF + 2 * static_cast<std::uint32_t>(LINE));
+  *SURE = T.REQUESTED >= SYNC + GUARD_NS && T.DONE + GUARD_NS <= SYNC + INTIME_NS;
+  return LINE;
+}
+
+// A line event that tells when its sync was seen.
+std::uint16_t TIMEDLINEEVENT(LEVELCHANGE* SYNC) {
+  platform::WaitBound BOUND;
+  if (!AWAITLEVEL(0, BOUND, SYNC)) return 0;
+  IOPAUSE();
+  outportb(CONTROLPORT, CTLWATCH);
+  SETTLE();
   WRITECONTROL(CTLREST);
-  const std::uint16_t N = static_cast<std::uint16_t>(SKIPPEDLINES + (SECONDFIELD == 255 ? 1 : 0) +
-                                                     Q->FIRSTLINE);
-  for (std::uint16_t I = 0; I < N; ++I)
-    if (LINEEVENT() != 255) return 0;
+  return 255;
+}
+
+// A sample read that tells when its conversation happened.
+std::uint16_t TIMEDSAMPLE(std::uint8_t* SAMPLE, SAMPLETIMES* TIMES) {
+  platform::WaitBound BOUND;
+  SAMPLETIMES T;
+  if (!AWAITLEVEL(0, BOUND, &T.SYNC)) return 0;
+  IOPAUSE();
+  T.REQUESTED = NOW();
+  outportb(CONTROLPORT, CTLREQUEST);
+  SETTLE();
+  outportb(CONTROLPORT, CTLSAMPLE);
+  std::uint8_t S1;
+  while (((S1 = inportb(STATUSPORT)) & SIGNALBIT) != 0)
+    if (BOUND.expired()) return 0;
+  WRITECONTROL(CTLUPPER);
+  const std::uint8_t S2 = inportb(STATUSPORT);
+  T.DONE = NOW();
+  *SAMPLE = static_cast<std::uint8_t>((S1 >> 4) | (S2 & 0x30));
   WRITECONTROL(CTLSAMPLE);
-  std::uint16_t L = Q->FIRSTLINE;
-  std::size_t ROWS = 0;
-  do {
-    if (READSAMPLE(FIRST + ROWS * STEP) != 255) return 0;
-    ++ROWS;
-    ++L;
-  } while (L < ENDLINE);
-  return ROWS;
+  if (TIMES != nullptr) *TIMES = T;
+  return 255;
+}
+
+// The rows one field gives the current column: row i is the field's line
+// FIRSTLINE + i and goes to FIRST[i * STEP]. Rows whose line the field does
+// not have are black and never wanted.
+struct FIELDROWS {
+  std::uint8_t* FIRST;
+  std::size_t STEP;
+  std::uint16_t FIRSTLINE;
+  std::uint16_t WANTED;     // rows 0..WANTED-1 are on lines of the field (at most FIELDLINES)
+  std::uint16_t MISSING;    // wanted rows not yet taken in time
+  std::uint8_t* HAVE;       // per wanted row: 1 once taken in time
+};
+
+// Per wanted row of each of a column's two fields: taken in time yet.
+std::uint8_t HAVEROWS[2][FIELDLINES];
+
+FIELDROWS COLUMNROWS(std::uint8_t* FIRST, std::size_t STEP, std::uint16_t FIRSTLINE,
+                     std::uint16_t ROWS, std::uint8_t* HAVE) {
+  const std::uint16_t INFIELD = FIRSTLINE < FIELDLINES ? static_cast<std::uint16_t>(FIELDLINES - FIRSTLINE) : 0;
+  const std::uint16_t WANTED = ROWS < INFIELD ? ROWS : INFIELD;
+  for (std::uint16_t I = WANTED; I < ROWS; ++I) FIRST[I * STEP] = 0;
+  for (std::uint16_t I = 0; I < WANTED; ++I) HAVE[I] = 0;
+  return {FIRST, STEP, FIRSTLINE, WANTED, WANTED, HAVE};
+}
+
+// Reads the missing rows of R from the field F, from the first missing row's
+// line to the last one's; a sample is kept where its row is still missing,
+// and the row counts as taken only when the sample was surely in time.
+// TAKEN counts the rows taken. 0 when a wait gave up.
+std::uint16_t READROWS(const FIELDSTART& F, FIELDROWS& R, std::uint32_t* TAKEN) {
+  std::uint16_t FIRSTMISSING = 0;
+  while (R.HAVE[FIRSTMISSING] != 0) ++FIRSTMISSING;
+  std::uint16_t LASTMISSING = static_cast<std::uint16_t>(R.WANTED - 1);
+  while (R.HAVE[LASTMISSING] != 0) --LASTMISSING;
+  const int LASTLINE = R.FIRSTLINE + LASTMISSING;
+  const std::uint32_t TARGET = LINEZEROHALF + 2u * (R.FIRSTLINE + FIRSTMISSING);
+
+  std::uint64_t START = F.START;
+  WRITECONTROL(CTLREST);
+  while (NEXTSYNC(START, NOW()) < TARGET) {
+    LEVELCHANGE SYNC;
+    if (TIMEDLINEEVENT(&SYNC) != 255) return 0;
+    RESYNC(START, SYNC);
+  }
+  WRITECONTROL(CTLSAMPLE);
+  for (;;) {
+    std::uint8_t SAMPLE;
+    SAMPLETIMES T;
+    if (TIMEDSAMPLE(&SAMPLE, &T) != 255) return 0;
+    bool SURE = false;
+    const int LINE = SAMPLELINE(START, T, &SURE);
+    const int ROW = LINE - R.FIRSTLINE;
+    if (ROW >= 0 && ROW < R.WANTED && R.HAVE[ROW] == 0) {
+      R.FIRST[static_cast<std::size_t>(ROW) * R.STEP] = SAMPLE;
+      if (SURE) {
+        R.HAVE[ROW] = 1;
+        --R.MISSING;
+        ++*TAKEN;
+      }
+    }
+    if (LINE >= LASTLINE) return 255;
+  }
+}
+
+// Reads the missing rows of a column's fields (two for an INTERLACED
+// column) in later fields of the kinds they need, at most MAXRETAKES fields
+// read and MAXEXTRAFIELDS fields in all. An INTERLACED column genlocks the
+// camera first, so that its odd field begins at once. 255 once nothing is
+// missing, INCOMPLETE when the bound came first, 0 when a wait gave up.
+std::uint16_t RETAKE(FIELDROWS* HALVES, int COUNT, const bool* WANTODD, std::uint16_t COUNTP) {
+  if (COUNT == 2) {
+    SENDPIXELCOUNT(0);
+    SENDPIXELCOUNT(COUNTP);
+  }
+  std::uint32_t READ = 0;
+  for (std::uint32_t SPENT = 0;; ++SPENT) {
+    int NEEDED = -1;
+    for (int H = 0; H < COUNT; ++H)
+      if (HALVES[H].MISSING != 0) NEEDED = H;
+    if (NEEDED < 0) return 255;
+    if (READ == MAXRETAKES || SPENT == MAXEXTRAFIELDS) return INCOMPLETE;
+    FIELDSTART F;
+    if (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255) return 0;
+    if (!F.SURE) continue;
+    for (int H = 0; H < COUNT; ++H) {
+      if (HALVES[H].MISSING == 0 || F.ODD != WANTODD[H]) continue;
+      SECONDFIELD = H == 1 ? 255 : 0;
+      if (READROWS(F, HALVES[H], &RETAKENSAMPLES) != 255) return 0;
+      ++READ;
+      ++RETAKENFIELDS;
+      break;
+    }
+  }
+}
+
+// Says on standard error what a capture had to take again, if anything.
+void REPORTRETAKES() {
+  if (RETAKENFIELDS == 0 && MISSINGSAMPLES == 0) return;
+  std::fprintf(stderr, "trisnap: %u samples taken again in %u more fields\n",
+               static_cast<unsigned>(RETAKENSAMPLES), static_cast<unsigned>(RETAKENFIELDS));
+  if (MISSINGSAMPLES != 0)
+    std::fprintf(stderr,
+                 "trisnap: capture incomplete: %u samples of a column not taken in time "
+                 "within %u more fields\n",
+                 static_cast<unsigned>(MISSINGSAMPLES), static_cast<unsigned>(MAXRETAKES));
 }
 
 }  // namespace
@@ -139,14 +445,7 @@ std::uint16_t WAITSYNCLOW() {
   return STABLELOW();
 }
 
-std::uint16_t LINEEVENT() {
-  if (WAITLOW() != 255) return 0;
-  IOPAUSE();
-  outportb(CONTROLPORT, CTLWATCH);
-  SETTLE();
-  WRITECONTROL(CTLREST);
-  return 255;
-}
+std::uint16_t LINEEVENT() { return TIMEDLINEEVENT(nullptr); }
 
 std::uint16_t COUNTFIELDSYNCS() {
   std::uint16_t COUNT = 7;
@@ -170,22 +469,7 @@ std::uint16_t COUNTFIELDSYNCS() {
   return COUNT;
 }
 
-std::uint16_t READSAMPLE(std::uint8_t* SAMPLE) {
-  platform::WaitBound BOUND;
-  if (!AWAITLEVEL(0, BOUND)) return 0;
-  IOPAUSE();
-  outportb(CONTROLPORT, CTLREQUEST);
-  SETTLE();
-  outportb(CONTROLPORT, CTLSAMPLE);
-  std::uint8_t S1;
-  while (((S1 = inportb(STATUSPORT)) & SIGNALBIT) != 0)
-    if (BOUND.expired()) return 0;
-  WRITECONTROL(CTLUPPER);
-  const std::uint8_t S2 = inportb(STATUSPORT);
-  *SAMPLE = static_cast<std::uint8_t>((S1 >> 4) | (S2 & 0x30));
-  WRITECONTROL(CTLSAMPLE);
-  return 255;
-}
+std::uint16_t READSAMPLE(std::uint8_t* SAMPLE) { return TIMEDSAMPLE(SAMPLE, nullptr); }
 
 void SENDPIXELCOUNT(std::uint16_t COUNT) {
   outportb(DATAPORT, static_cast<std::uint8_t>(COUNT & 0xFF));
@@ -201,7 +485,10 @@ void SENDPIXELCOUNT(std::uint16_t COUNT) {
   SETTLE();
   outportb(CONTROLPORT, CTLHIGHSETUP);
   SETTLE();
+  // Committing the count 0 genlocks the camera: an odd field begins.
+  const std::uint64_t BEFORE = NOW();
   outportb(CONTROLPORT, CTLCOMMIT);
+  if (COUNT == 0) SETFIELDCLOCK(BEFORE + (NOW() - BEFORE) / 2, true);
   SETTLE();
   WRITECONTROL(CTLREST);
 }
@@ -224,42 +511,78 @@ std::uint16_t INITIALIZEDIGITIZER(IMAGEREQ* REQUEST) {
   return 0;
 }
 
+// Each column is read from the field after its field sync (two fields for an
+// INTERLACED column); a NONINTERLACED column reads the other kind of field
+// than the column before it, an INTERLACED one the kind the capture began
+// with and then the other. Rows not surely taken in time are taken again in
+// later fields of the same kind (RETAKE).
 std::uint16_t GETPICTURE() {
   if (READYFLAG != 255) return 0;
   const IMAGEREQ* Q = REQUESTPTR;
   COLUMNSTART = Q->PICTBUF;
   SECONDFIELD = 0;
   FIELDSYNCED = 0;
+  RETAKENSAMPLES = 0;
+  RETAKENFIELDS = 0;
+  MISSINGSAMPLES = 0;
   std::uint16_t P = Q->FIRSTPIXEL;
   if (Q->HMODE == LORES) P = static_cast<std::uint16_t>(P * 2);
   P = static_cast<std::uint16_t>(P + PIXELCOUNTORIGIN);
 
+  bool FIRSTODD = false;  // the kind of field the capture began with
+  std::uint32_t COLUMN = 0;
   bool MORE;
   do {
     SECONDFIELD = 0;
     SENDPIXELCOUNT(P);
     disable();
+    const bool TWOFIELDS = Q->VMODE == INTERLACED;
+    const std::uint16_t ENDLINE = TWOFIELDS ? static_cast<std::uint16_t>(Q->LASTLINE / 2) : Q->LASTLINE;
+    const std::uint16_t ROWS =
+        ENDLINE > Q->FIRSTLINE ? static_cast<std::uint16_t>(ENDLINE - Q->FIRSTLINE) : 1;
+    FIELDROWS HALVES[2] = {
+        COLUMNROWS(COLUMNSTART, TWOFIELDS ? 2 : 1, Q->FIRSTLINE, ROWS, HAVEROWS[0]),
+        COLUMNROWS(COLUMNSTART + 1, 2, static_cast<std::uint16_t>(Q->FIRSTLINE + 1),
+                   TWOFIELDS ? ROWS : 0, HAVEROWS[1])};
+
     if (FIELDSYNCED != 255) {
       if (COUNTFIELDSYNCS() == 0) return GIVEUP();
       FIELDSYNCED = 255;
     } else if (WAITSYNCLOW() != 255) {
       return GIVEUP();
     }
-    if (Q->VMODE != INTERLACED) {
-      const std::size_t ROWS = READFIELD(COLUMNSTART, 1, Q->LASTLINE);
-      if (ROWS == 0) return GIVEUP();
-      COLUMNSTART += ROWS;
-    } else {
+    FIELDSTART F;
+    if (PLACEFIELD(&F) != 255) return GIVEUP();
+    if (COLUMN == 0) FIRSTODD = F.ODD;
+    const bool OTHER = !TWOFIELDS && (COLUMN & 1) != 0;
+    const bool WANTODD[2] = {FIRSTODD != OTHER, !FIRSTODD};
+    std::uint32_t TAKEN = 0;
+    if (F.SURE && F.ODD == WANTODD[0] && HALVES[0].MISSING != 0 &&
+        READROWS(F, HALVES[0], &TAKEN) != 255)
+      return GIVEUP();
+    if (TWOFIELDS) {
       // Rows 0, 2, 4 ... from this field, 1, 3, 5 ... from the next.
-      const std::size_t ROWS = READFIELD(COLUMNSTART, 2, Q->LASTLINE / 2);
-      if (ROWS == 0) return GIVEUP();
       SECONDFIELD = 255;
-      if (WAITSYNCLOW() != 255 || READFIELD(COLUMNSTART + 1, 2, Q->LASTLINE / 2) == 0)
+      if (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255) return GIVEUP();
+      if (F.SURE && F.ODD == WANTODD[1] && HALVES[1].MISSING != 0 &&
+          READROWS(F, HALVES[1], &TAKEN) != 255)
         return GIVEUP();
-      COLUMNSTART += 2 * ROWS;
     }
+    if (HALVES[0].MISSING + HALVES[1].MISSING != 0) {
+      const std::uint16_t RESULT = RETAKE(HALVES, TWOFIELDS ? 2 : 1, WANTODD, P);
+      if (RESULT == 0) return GIVEUP();
+      if (RESULT == INCOMPLETE) {
+        MISSINGSAMPLES = HALVES[0].MISSING + HALVES[1].MISSING;
+        WRITECONTROL(CTLREST);
+        enable();
+        REPORTRETAKES();
+        return INCOMPLETE;
+      }
+    }
+    COLUMNSTART += TWOFIELDS ? 2 * ROWS : ROWS;
     WRITECONTROL(CTLREST);
     enable();
+    ++COLUMN;
     if (Q->HMODE == LORES) {
       P = static_cast<std::uint16_t>(P + 2);
       MORE = P < static_cast<std::uint16_t>(2 * Q->LASTPIXEL + PIXELCOUNTORIGIN);
@@ -268,6 +591,7 @@ std::uint16_t GETPICTURE() {
       MORE = P < static_cast<std::uint16_t>(Q->LASTPIXEL + PIXELCOUNTORIGIN);
     }
   } while (MORE);
+  REPORTRETAKES();
   return 255;
 }
 

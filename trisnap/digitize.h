@@ -14,6 +14,17 @@
 // Flags and the success result of this module are 0 and 255. Every wait on
 // the digitizer is bounded: when the digitizer stops answering, GETPICTURE
 // gives up and returns NORESPONSE (1).
+//
+// A sample is good only when it was requested and read within its video
+// line; a computer that stops the program now and then (a multi-tasking
+// system) makes some samples late. The module therefore knows the line of
+// every sample from the time since the field sync (moved to every line sync
+// it sees), never from a count of syncs alone, so a pause loses only the
+// samples it covers. Those are taken again in later fields of the same kind,
+// at most MAXRETAKES (8) fields a column; what was taken again is said on
+// standard error, and a sample still missing then ends the capture with
+// INCOMPLETE (2). On the emulated PC every sample is in time, and the port
+// conversation is the plain one: one field per column, two when INTERLACED.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +58,10 @@ struct IMAGEREQ {
 
 // Result of GETPICTURE when a wait on the digitizer gave up.
 inline constexpr std::uint16_t NORESPONSE = 1;
+// Result of GETPICTURE when a column's samples could not all be taken in
+// time within the fields allowed for taking them again; the capture stops
+// at that column.
+inline constexpr std::uint16_t INCOMPLETE = 2;
 
 // Remembers the request, derives the three port addresses from PRTBASE,
 // resets the digitizer's interface and pixel count, programs the timer and
@@ -55,7 +70,8 @@ std::uint16_t INITIALIZEDIGITIZER(IMAGEREQ* REQUEST);
 
 // Fills the request's buffer with the window its fields describe now.
 // 0: INITIALIZEDIGITIZER never ran (no port is touched); 255: a complete
-// capture; NORESPONSE: the digitizer stopped answering.
+// capture; NORESPONSE: the digitizer stopped answering; INCOMPLETE: samples
+// could not be taken in time.
 std::uint16_t GETPICTURE();
 
 // 7 plus the number of line syncs between one field sync and the next, with
@@ -74,6 +90,11 @@ extern std::uint16_t READYFLAG;       // 255 after INITIALIZEDIGITIZER
 extern std::uint16_t FIELDSYNCED;     // 255 once this capture did its full field sync
 extern std::uint16_t SECONDFIELD;     // 255 while the second field of an INTERLACED column is read
 extern std::uint8_t* COLUMNSTART;     // where the current column begins in the buffer
+extern std::uint64_t FIELDCLOCKSTART; // start of the last field the module is sure of (its clock)
+extern std::uint16_t FIELDCLOCKODD;   // 255 when that field is odd
+extern std::uint32_t RETAKENSAMPLES;  // samples of this capture taken again
+extern std::uint32_t RETAKENFIELDS;   // fields of this capture read again
+extern std::uint32_t MISSINGSAMPLES;  // samples an INCOMPLETE capture could not take
 
 // The steps of the port conversation. Only the operations above call them;
 // they are declared here so that tests can drive each one alone. A step that

@@ -21,6 +21,11 @@ void reset_digitize_state() {
   FIELDSYNCED = 0;
   SECONDFIELD = 0;
   COLUMNSTART = nullptr;
+  FIELDCLOCKSTART = 0;
+  FIELDCLOCKODD = 0;
+  RETAKENSAMPLES = 0;
+  RETAKENFIELDS = 0;
+  MISSINGSAMPLES = 0;
 }
 
 namespace {

@@ -1,0 +1,47 @@
+// Keeping the capture on time on a multi-tasking host.
+//
+// Interrupts cannot be masked from user space, so while the program masks
+// them (from a column's field sync to its last sample) it runs instead at a
+// real-time priority (SCHED_FIFO), on the one CPU it was pinned to, with its
+// memory locked so that no page fault stops it; unmasking drops it back to
+// the ordinary priority, so that between columns the rest of the system
+// runs. Whatever the system refuses (without root or CAP_SYS_NICE,
+// CAP_IPC_LOCK) is said once on standard error, and the capture goes on
+// without it.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+class RealtimeScheduling {
+ public:
+  // The SCHED_FIFO priority used: above every ordinary process, below the
+  // kernel's interrupt threads (50).
+  static constexpr int priority = 20;
+
+  // Locks memory and pins the process to the CPU it runs on.
+  RealtimeScheduling();
+  RealtimeScheduling(const RealtimeScheduling&) = delete;
+  RealtimeScheduling& operator=(const RealtimeScheduling&) = delete;
+  ~RealtimeScheduling();
+
+  // Real-time priority on, and back off.
+  void raise();
+  void lower();
+
+  bool raised() const { return raised_; }
+  // What the system refused, as said on standard error; empty when nothing.
+  const std::string& refused() const { return refused_; }
+
+ private:
+  void refuse(const char* what, int error_number);
+  void note_once();
+
+  bool fifo_allowed_ = true;
+  bool raised_ = false;
+  bool noted_ = false;
+  std::string refused_;
+};
+
+}  // namespace host

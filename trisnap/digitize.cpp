@@ -69,7 +69,11 @@ constexpr std::uint64_t TIGHT_NS = 10'000;     // a level change seen between re
 constexpr std::uint64_t MATCH_NS = 12'000;     // a placed sync this near its expected moment is that sync
 constexpr std::uint64_t GUARD_NS = 6'000;      // how far the field start may be off once placed
 constexpr std::uint64_t STABLECHECK_NS = 30'000;  // a stable high checked by then ends the field sync
-constexpr std::uint64_t FIELDDRIFT_NS = 60'000;   // a field start may be this far off the field clock
+constexpr std::uint64_t FIELDDRIFT_NS = 20'000;   // a field start may be this far off the field clock,
+constexpr std::uint64_t DRIFTPERFIELD_NS = 1'000; // and this much more for every field since,
+constexpr std::uint64_t MOSTDRIFT_NS = 30'000;    // but never this far (the end of an equalizing
+                                                  // pulse 39 us later is not the field sync's end)
+constexpr std::uint64_t SOONAFTERGENLOCK_NS = 5'000'000;  // a capture begun by then starts even
 constexpr std::uint32_t MAXRETAKES = 8;        // fields read again for one column at most
 constexpr std::uint32_t MAXEXTRAFIELDS = 2 * MAXRETAKES + 2;  // fields a column's retakes may span
 
@@ -105,15 +109,19 @@ bool AWAITLEVEL(std::uint8_t LEVEL, platform::WaitBound& BOUND, LEVELCHANGE* SEE
 }
 
 // A level that is still there after SHORTDELAY, all within one bound. Tells
-// when the level came and when it was found still there.
+// when the level came and when it was found still there. A check that came
+// more than STABLECHECK_NS after the level was seen (the computer paused the
+// program) proves nothing, and the wait starts over.
 std::uint16_t AWAITSTABLE(std::uint8_t LEVEL, LEVELCHANGE* CHANGE = nullptr,
                           std::uint64_t* CHECKED = nullptr) {
   platform::WaitBound BOUND;
   for (;;) {
     LEVELCHANGE SEEN;
     if (!AWAITLEVEL(LEVEL, BOUND, &SEEN) || SHORTDELAY() != 255) return 0;
-    if ((inportb(STATUSPORT) & SIGNALBIT) == LEVEL) {
-      if (CHECKED != nullptr) *CHECKED = NOW();
+    const bool STILL = (inportb(STATUSPORT) & SIGNALBIT) == LEVEL;
+    const std::uint64_t CHECK = NOW();
+    if (STILL && CHECK - SEEN.BEFORE <= STABLECHECK_NS) {
+      if (CHECKED != nullptr) *CHECKED = CHECK;
       if (CHANGE != nullptr) *CHANGE = SEEN;
       return 255;
     }
@@ -142,6 +150,9 @@ std::uint16_t GIVEUP() {
 // FIELDCLOCKODD its kind. A field placed within the clock's drift of a whole
 // number of fields from FIELDCLOCKSTART becomes the clock's new field.
 
+// When the camera was last genlocked.
+std::uint64_t GENLOCKAT = 0;
+
 // A field start seen off the clock, kept so that a second one agreeing with
 // it moves the clock (a camera that ignored the genlock).
 std::uint64_t OFFCLOCKSTART = 0;
@@ -154,8 +165,8 @@ bool WHOLEFIELDS(std::uint64_t FROM, std::uint64_t START, std::int64_t* FIELDS) 
   const std::int64_t N = D >= 0 ? (D + F / 2) / F : -((F / 2 - D) / F);
   const std::int64_t REST = D - N * F;
   const std::uint64_t ABSN = static_cast<std::uint64_t>(N >= 0 ? N : -N);
-  std::uint64_t DRIFT = FIELDDRIFT_NS + ABSN * (FIELD_NS / 2000);
-  if (DRIFT > FIELD_NS / 2) DRIFT = FIELD_NS / 2;
+  std::uint64_t DRIFT = FIELDDRIFT_NS + ABSN * DRIFTPERFIELD_NS;
+  if (DRIFT > MOSTDRIFT_NS) DRIFT = MOSTDRIFT_NS;
   *FIELDS = N;
   return static_cast<std::uint64_t>(REST >= 0 ? REST : -REST) <= DRIFT;
 }
@@ -488,7 +499,10 @@ void SENDPIXELCOUNT(std::uint16_t COUNT) {
   // Committing the count 0 genlocks the camera: an odd field begins.
   const std::uint64_t BEFORE = NOW();
   outportb(CONTROLPORT, CTLCOMMIT);
-  if (COUNT == 0) SETFIELDCLOCK(BEFORE + (NOW() - BEFORE) / 2, true);
+  if (COUNT == 0) {
+    GENLOCKAT = BEFORE + (NOW() - BEFORE) / 2;
+    SETFIELDCLOCK(GENLOCKAT, true);
+  }
   SETTLE();
   WRITECONTROL(CTLREST);
 }
@@ -515,7 +529,10 @@ std::uint16_t INITIALIZEDIGITIZER(IMAGEREQ* REQUEST) {
 // INTERLACED column); a NONINTERLACED column reads the other kind of field
 // than the column before it, an INTERLACED one the kind the capture began
 // with and then the other. Rows not surely taken in time are taken again in
-// later fields of the same kind (RETAKE).
+// later fields of the same kind (RETAKE). A capture begun at once after the
+// genlock of INITIALIZEDIGITIZER syncs on the genlock's odd field and so
+// begins with an even one; so does one that only a pause of the computer
+// held back for a few milliseconds (it then waits for the next even field).
 std::uint16_t GETPICTURE() {
   if (READYFLAG != 255) return 0;
   const IMAGEREQ* Q = REQUESTPTR;
@@ -529,7 +546,8 @@ std::uint16_t GETPICTURE() {
   if (Q->HMODE == LORES) P = static_cast<std::uint16_t>(P * 2);
   P = static_cast<std::uint16_t>(P + PIXELCOUNTORIGIN);
 
-  bool FIRSTODD = false;  // the kind of field the capture began with
+  const bool SOON = NOW() - GENLOCKAT < SOONAFTERGENLOCK_NS;
+  bool FIRSTODD = false;  // the kind of field the capture begins with
   std::uint32_t COLUMN = 0;
   bool MORE;
   do {
@@ -553,9 +571,13 @@ std::uint16_t GETPICTURE() {
     }
     FIELDSTART F;
     if (PLACEFIELD(&F) != 255) return GIVEUP();
-    if (COLUMN == 0) FIRSTODD = F.ODD;
+    if (COLUMN == 0 && !SOON) FIRSTODD = F.ODD;
     const bool OTHER = !TWOFIELDS && (COLUMN & 1) != 0;
     const bool WANTODD[2] = {FIRSTODD != OTHER, !FIRSTODD};
+    // After fields taken again (or a capture held back) the next field may
+    // be of the other kind: the column begins with the one after it.
+    if (F.SURE && F.ODD != WANTODD[0] && (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255))
+      return GIVEUP();
     std::uint32_t TAKEN = 0;
     if (F.SURE && F.ODD == WANTODD[0] && HALVES[0].MISSING != 0 &&
         READROWS(F, HALVES[0], &TAKEN) != 255)

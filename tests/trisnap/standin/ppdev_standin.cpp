@@ -22,7 +22,10 @@
 //                                 also answers the process's
 //                                 clock_gettime(CLOCK_MONOTONIC): each ioctl
 //                                 takes 1 us, each clock reading 20 ns, a
-//                                 pause its length. Runs are deterministic.
+//                                 pause its length; while the device is open
+//                                 a clock reading may pause too, as the
+//                                 process may stop anywhere. Runs are
+//                                 deterministic.
 //   otherwise                     the model runs on the wall clock (the
 //                                 monotonic clock) and every call also makes
 //                                 a real system call (the ioctl on a
@@ -167,9 +170,13 @@ struct Device {
   }
 };
 
+// Made at the first use; the clock reading below must not make it (its
+// construction reads the clock).
+Device* made_device = nullptr;
+
 Device& device() {
-  static Device d;
-  return d;
+  if (made_device == nullptr) made_device = new Device;
+  return *made_device;
 }
 
 bool configured_path(const char* path) {
@@ -339,6 +346,7 @@ STANDIN_EXPORT int clock_gettime(clockid_t id, timespec* t) {
   TimeSource& time = TimeSource::get();
   if (!time.virtual_clock || id != CLOCK_MONOTONIC) return real_clock_gettime()(id, t);
   time.virtual_ns += virtual_reading_ns;
+  if (made_device != nullptr && made_device->fd >= 0) time.virtual_ns += made_device->stalls.draw();
   t->tv_sec = static_cast<time_t>(time.virtual_ns / 1'000'000'000u);
   t->tv_nsec = static_cast<long>(time.virtual_ns % 1'000'000'000u);
   return 0;

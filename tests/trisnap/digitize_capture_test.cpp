@@ -12,73 +12,18 @@
 #include "emulator/camera.h"
 #include "platform/ports.h"
 #include "emulator/scene.h"
+#include "support/capture_check.h"
 #include "support/digitizer_rig.h"
 
 namespace {
 
 using testing_support::MachineRig;
 
-struct Window {
-  const char* name;
-  HORIZMODE hmode;
-  VERTMODE vmode;
-  std::uint16_t first_line, first_pixel, last_line, last_pixel;
-};
-
-IMAGEREQ request_for(const Window& w, std::uint8_t* buffer) {
-  IMAGEREQ req{};
-  req.COMPUTERTYPE = COMPUTER(5);
-  req.PRTBASE = 0x3BC;
-  req.HMODE = w.hmode;
-  req.VMODE = w.vmode;
-  req.NUMBEROFPASSES = 1;
-  req.FLAGS = 0;
-  req.PICTBUF = buffer;
-  req.FIRSTLINE = w.first_line;
-  req.FIRSTPIXEL = w.first_pixel;
-  req.LASTLINE = w.last_line;
-  req.LASTPIXEL = w.last_pixel;
-  return req;
-}
-
-int columns_of(const Window& w) {
-  return w.last_pixel > w.first_pixel ? w.last_pixel - w.first_pixel : 1;
-}
-
-int rows_of(const Window& w) {
-  if (w.vmode == INTERLACED) {
-    const int end = w.last_line / 2;
-    return 2 * (end > w.first_line ? end - w.first_line : 1);
-  }
-  return w.last_line > w.first_line ? w.last_line - w.first_line : 1;
-}
-
-// The sample the camera model puts at column x, row y of a capture that
-// begins right after INITIALIZEDIGITIZER: column x's pixel count selects the
-// frame column; a NONINTERLACED column x is read from an even field when x
-// is even and an odd one otherwise (one field per column, the first even);
-// an INTERLACED column reads its even rows from an even field and its odd
-// rows from the odd field after it.
-std::uint8_t predicted(const emulator::Scene& scene, const Window& w, int x, int y) {
-  const int count = w.hmode == LORES ? 47 + 2 * (w.first_pixel + x) : 47 + w.first_pixel + x;
-  const int column = count - 47;
-  int row;
-  if (w.vmode == INTERLACED) {
-    row = 2 * w.first_line + y;
-  } else {
-    const int line = w.first_line + y;
-    row = x % 2 == 0 ? 2 * line : 2 * line - 1;
-  }
-  return scene.sample(column, row, 0);
-}
-
-// The four requests of the capture sequence.
-const Window capture_sequence[] = {
-    {"focus", LORES, NONINTERLACED, 50, 110, 150, 210},
-    {"low", LORES, NONINTERLACED, 0, 0, 200, 320},
-    {"mid", HIRES, NONINTERLACED, 0, 0, 200, 640},
-    {"high", HIRES, INTERLACED, 0, 0, 480, 640},
-};
+using testing_support::capture_sequence;
+using testing_support::columns_of;
+using testing_support::request_for;
+using testing_support::rows_of;
+using testing_support::Window;
 
 // Captures the window right after INITIALIZEDIGITIZER and compares every
 // byte with the camera model; also checks that nothing is written past the
@@ -97,16 +42,7 @@ void check_capture(const Window& w) {
   const std::uint64_t field = emulator::CameraSignal::field_ns;
   const std::uint64_t fields = (rig.clock().now_ns() - start + field - 1) / field;
 
-  int mismatches = 0;
-  for (int x = 0; x < width && mismatches < 5; ++x)
-    for (int y = 0; y < height && mismatches < 5; ++y) {
-      const std::uint8_t want = predicted(rig.machine().scene(), w, x, y);
-      if (buffer[x * height + y] != want) {
-        ADD_FAILURE() << "column " << x << " row " << y << ": " << int(buffer[x * height + y])
-                      << " instead of " << int(want);
-        ++mismatches;
-      }
-    }
+  EXPECT_EQ(testing_support::mismatches(rig.machine().scene(), w, buffer), "");
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + width * height,
                           [](std::uint8_t b) { return b <= 63; }));
   EXPECT_TRUE(std::all_of(buffer.begin() + width * height, buffer.end(),
@@ -137,21 +73,9 @@ TEST(DigitizeCapture, UnusualWindowsFollowTheSameRules) {
   for (const Window& w : windows) check_capture(w);
 }
 
-// A 640 x 480 binary PGM whose gray at (x, y) is (7x + 13y) mod 256.
-std::string write_pgm(const std::string& name) {
-  const std::string path = ::testing::TempDir() + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  EXPECT_NE(f, nullptr);
-  std::fputs("P5\n# test card\n640 480\n255\n", f);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) std::fputc((7 * x + 13 * y) & 0xFF, f);
-  std::fclose(f);
-  return path;
-}
-
 TEST(DigitizeCapture, InterlacedCaptureReproducesAFullFrameScene) {
   std::string error;
-  std::optional<emulator::StillScene> scene = emulator::StillScene::load(write_pgm("frame.pgm"), error);
+  std::optional<emulator::StillScene> scene = emulator::StillScene::load(testing_support::test_card_file(), error);
   ASSERT_TRUE(scene) << error;
   MachineRig rig(std::move(*scene));
   std::vector<std::uint8_t> buffer(640 * 480, 0xEE);

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "digitize.h"
-#include "platform/trace.h"
+#include "emulator/trace.h"
 #include "support/digitizer_rig.h"
 
 namespace {
 
-using platform::BusEvent;
+using emulator::BusEvent;
 using testing_support::MachineRig;
 
 // FNV-1a over each event's kind, port, value and time, 8 bytes each.

@@ -5,6 +5,9 @@
 // monotonic clock.
 #include <gtest/gtest.h>
 #include <linux/ppdev.h>
+#include <sys/ioctl.h>
+
+#include <time.h>
 
 #include <cstdint>
 #include <string>
@@ -35,6 +38,13 @@ class PortProtocol : public ::testing::Test {
   }
   Standin standin_{};
 };
+
+// The real time, which the stand-in's virtual clock does not answer.
+std::uint64_t boot_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_BOOTTIME, &t);
+  return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(t.tv_nsec);
+}
 
 // (request, value) of the register calls recorded.
 std::vector<std::pair<unsigned long, std::uint8_t>> register_calls(const Standin& s) {
@@ -147,9 +157,14 @@ TEST_F(PortProtocol, PausesOfTheComputerAreTakenAgainAndThePictureStaysExact) {
     const char* stalls;   // COUNT,MIN_US,MAX_US,EVERY,SEED
   };
   const Case cases[] = {
-      {"short pauses, low resolution", {"low", LORES, NONINTERLACED, 0, 100, 200, 116}, "200,100,100,700,1"},
-      {"tick-long pauses, high resolution", {"mid", HIRES, NONINTERLACED, 0, 600, 200, 616}, "200,100,400,3000,2"},
-      {"long pauses, interlaced", {"high", HIRES, INTERLACED, 0, 630, 480, 640}, "60,1000,2000,8000,3"},
+      // A call is an ioctl or a clock reading; a busy program makes about 30
+      // calls a microsecond.
+      {"short pauses, low resolution", {"low", LORES, NONINTERLACED, 0, 100, 200, 116},
+       "1000,100,100,30000,1"},
+      {"tick-long pauses, high resolution", {"mid", HIRES, NONINTERLACED, 0, 600, 200, 616},
+       "1000,100,400,120000,2"},
+      {"long pauses, interlaced", {"high", HIRES, INTERLACED, 0, 630, 480, 640},
+       "1000,1000,2000,300000,3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,8 +187,10 @@ TEST_F(PortProtocol, PausesOfTheComputerAreTakenAgainAndThePictureStaysExact) {
 }
 
 TEST_F(PortProtocol, SamplesNeverInTimeEndTheCaptureIncomplete) {
-  // A pause every few calls: no line is ever read within its time.
-  PortRig rig(testing_support::test_card_file(), "100000000,70,70,4,4");
+  // Every sample request is answered 70 us late: no line is read in time.
+  testing_support::set_standin_variable("TRISNAP_STANDIN_REQUEST_PAUSE", "70");
+  PortRig rig(testing_support::test_card_file());
+  testing_support::set_standin_variable("TRISNAP_STANDIN_REQUEST_PAUSE", nullptr);
   ASSERT_TRUE(rig.opened());
   const Window w{"low", LORES, NONINTERLACED, 0, 0, 200, 8};
   std::vector<std::uint8_t> buffer(testing_support::picture_bytes(w), 0xEE);
@@ -182,11 +199,12 @@ TEST_F(PortProtocol, SamplesNeverInTimeEndTheCaptureIncomplete) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(GETPICTURE(), INCOMPLETE);
   const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_GT(MISSINGSAMPLES, 0u);
-  EXPECT_NE(said.find("trisnap: capture incomplete: " + std::to_string(MISSINGSAMPLES) +
-                      " samples of a column not taken in time within 8 more fields\n"),
-            std::string::npos)
-      << said;
+  EXPECT_EQ(MISSINGSAMPLES, 200u) << "the first column had none in time";
+  EXPECT_EQ(RETAKENFIELDS, 8u);
+  EXPECT_EQ(said,
+            "trisnap: 0 samples taken again in 8 more fields\n"
+            "trisnap: capture incomplete: 200 samples of a column not taken in time within 8 "
+            "more fields\n");
   EXPECT_TRUE(platform::interrupts_enabled());
   EXPECT_FALSE(rig.backend().realtime().raised());
 }
@@ -216,9 +234,9 @@ TEST_F(PortProtocol, APortThatCannotBeHadSaysWhyAndIsLeftClosed) {
     SCOPED_TRACE(c.what);
     testing_support::set_standin_variable("TRISNAP_STANDIN_FAIL", c.fail);
     host::PpdevPort::Error error{};
-    const std::uint64_t start = host::monotonic_ns();
+    const std::uint64_t start = boot_ns();
     std::optional<host::PpdevPort> port = host::PpdevPort::open(c.path, error);
-    const std::uint64_t spent = host::monotonic_ns() - start;
+    const std::uint64_t spent = boot_ns() - start;
     testing_support::set_standin_variable("TRISNAP_STANDIN_FAIL", nullptr);
     EXPECT_FALSE(port.has_value());
     EXPECT_EQ(error.failure, c.failure);

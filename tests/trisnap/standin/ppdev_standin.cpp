@@ -13,6 +13,10 @@
 //                                 COUNT pauses of MIN_US to MAX_US, each
 //                                 call pausing with chance 1/EVERY until all
 //                                 are made, before or after its access
+//   TRISNAP_STANDIN_REQUEST_PAUSE=US
+//                                 a pause of US after every sample request
+//                                 (AUTO FEED falling with INIT set), as from
+//                                 a port too slow for the digitizer
 //   TRISNAP_STANDIN_FAIL=permission|claimed
 //                                 open fails with EACCES, or PPCLAIM sleeps
 //                                 (as for a port another program holds) until
@@ -54,9 +58,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/digitizer.h"
-#include "platform/scene.h"
+#include "emulator/clock.h"
+#include "emulator/digitizer.h"
+#include "emulator/scene.h"
+#include "emulator/still_scene.h"
+#include "emulator/test_scene.h"
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -156,11 +162,12 @@ struct Device {
   bool claim_sleeps = false;
   std::uint8_t data = 0;
   std::uint8_t control = 0;
-  platform::Clock clock;
+  emulator::Clock clock;
   std::uint64_t origin_ns = 0;
-  std::optional<platform::Scene> scene;
-  std::unique_ptr<platform::Digitizer> digitizer;
+  std::unique_ptr<emulator::Scene> scene;
+  std::unique_ptr<emulator::Digitizer> digitizer;
   Stalls stalls;
+  std::uint64_t request_pause_ns = 0;
   bool recording = false;
   std::vector<TrisnapStandinCall> calls;
 
@@ -213,26 +220,27 @@ int open_device(int flags) {
   }
   const int fd = real_open()("/dev/null", flags & O_CLOEXEC ? O_RDWR | O_CLOEXEC : O_RDWR);
   if (fd < 0) return -1;
-  platform::Scene scene = platform::Scene::test_scene();
+  std::unique_ptr<emulator::Scene> scene = std::make_unique<emulator::TestScene>();
   if (const char* path = std::getenv("TRISNAP_STANDIN_SCENE"); path != nullptr && *path != '\0') {
     std::string error;
-    std::optional<platform::Scene> loaded = platform::Scene::load(path, error);
+    std::optional<emulator::StillScene> loaded = emulator::StillScene::load(path, error);
     if (!loaded) {
       std::fprintf(stderr, "ppdev stand-in: scene %s: %s\n", path, error.c_str());
       std::exit(2);
     }
-    scene = std::move(*loaded);
+    scene = std::make_unique<emulator::StillScene>(std::move(*loaded));
   }
   d.fd = fd;
   d.claimed = false;
   d.claim_sleeps = fail != nullptr && std::strcmp(fail, "claimed") == 0;
   d.data = 0;
   d.control = 0;
-  d.clock.set_realtime(false);
   d.origin_ns = TimeSource::get().now() - d.clock.now_ns();
   d.scene = std::move(scene);
-  d.digitizer = std::make_unique<platform::Digitizer>(d.clock, *d.scene);
+  d.digitizer = std::make_unique<emulator::Digitizer>(d.clock, *d.scene);
   read_stalls(d.stalls);
+  const char* request_pause = std::getenv("TRISNAP_STANDIN_REQUEST_PAUSE");
+  d.request_pause_ns = request_pause != nullptr ? std::strtoull(request_pause, nullptr, 10) * 1000 : 0;
   return fd;
 }
 
@@ -277,11 +285,14 @@ int device_ioctl(Device& d, unsigned long request, void* arg) {
       d.digitizer->data_written(d.data);
       record(d, request, d.data);
       break;
-    case PPWCONTROL:
+    case PPWCONTROL: {
+      const bool sample_request = (d.control & 0x02) != 0 && (*byte & 0x02) == 0 && (*byte & 0x04) != 0;
       d.control = *byte;
       d.digitizer->control_written(d.control);
       record(d, request, d.control);
+      if (sample_request) time.pass(d.request_pause_ns);
       break;
+    }
     case PPRSTATUS:
       *byte = static_cast<std::uint8_t>(d.digitizer->status() & 0xF8);
       record(d, request, *byte);

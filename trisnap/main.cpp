@@ -109,12 +109,19 @@ void FILLREQ(STAGE WHICH) {
 
 // One full capture: the stage's request, the picture shown as the table
 // says while the previous one stays on the screen until the capture is done,
-// and, when PCXNAME is given, saved from the screen.
+// and, when PCXNAME is given, saved from the screen. A picture whose samples
+// could not all be taken in time ends the program before it is shown or
+// saved.
 void CAPTURESTAGE(STAGE WHICH, const char* PCXNAME) {
   const STAGEREQUEST& ROW = REQUESTTABLE[WHICH];
   FILLREQ(WHICH);
   INITIALIZEDIGITIZER(&REQ);
-  CHECKCAPTURE(GETPICTURE());
+  const std::uint16_t RESULT = GETPICTURE();
+  CHECKCAPTURE(RESULT);
+  if (RESULT == INCOMPLETE) {
+    std::printf("Digitize - picture incomplete\n");
+    console::exit_program(PICTUREINCOMPLETE);
+  }
   if (ROW.GRAPHMODE == SAMESCREEN) {
     COLCENTEROFFSET = 0;
     ROWCENTEROFFSET = 0;

@@ -47,6 +47,7 @@ TEST(MachineConfig, EachSettingReachesItsField) {
   EXPECT_EQ(none.display, "");
   EXPECT_EQ(none.screen_dump_dir, "");
   EXPECT_EQ(none.trace_file, "");
+  EXPECT_EQ(none.port_device, "");
   EXPECT_TRUE(none.warnings.empty());
 
   const MachineConfig all = config_of({{"TRISNAP_SCENE", "/tmp/s.pgm"},
@@ -56,7 +57,8 @@ TEST(MachineConfig, EachSettingReachesItsField) {
                                        {"TRISNAP_MEMORY", "300"},
                                        {"TRISNAP_DISPLAY", "term"},
                                        {"TRISNAP_SCREENDUMP", "/tmp/dumps"},
-                                       {"TRISNAP_TRACE", "/tmp/trace.txt"}});
+                                       {"TRISNAP_TRACE", "/tmp/trace.txt"},
+                                       {"TRISNAP_PORT", "/dev/parport1"}});
   EXPECT_EQ(all.scene_file, "/tmp/s.pgm");
   EXPECT_FALSE(all.digitizer_present);
   EXPECT_FALSE(all.vga_present);
@@ -65,6 +67,7 @@ TEST(MachineConfig, EachSettingReachesItsField) {
   EXPECT_EQ(all.display, "term");
   EXPECT_EQ(all.screen_dump_dir, "/tmp/dumps");
   EXPECT_EQ(all.trace_file, "/tmp/trace.txt");
+  EXPECT_EQ(all.port_device, "/dev/parport1");
   EXPECT_TRUE(all.warnings.empty());
 }
 

@@ -40,6 +40,7 @@ MachineConfig MachineConfig::from(const std::function<const char*(const char*)>&
   config.display = text("TRISNAP_DISPLAY");
   config.screen_dump_dir = text("TRISNAP_SCREENDUMP");
   config.trace_file = text("TRISNAP_TRACE");
+  config.port_device = text("TRISNAP_PORT");
   return config;
 }
 

@@ -12,7 +12,10 @@
 //   TRISNAP_DISPLAY=KIND      how the screen is shown: sdl, term, none, auto
 //   TRISNAP_SCREENDUMP=DIR    each graphics screen left is saved in DIR
 //   TRISNAP_TRACE=FILE        every port access is written to FILE
-// The last three are for the host side; the machine itself ignores them.
+//   TRISNAP_PORT=DEVICE       the program's printer port is that parallel
+//                             port of the host (a /dev/parportN) instead of
+//                             the emulated one, with the digitizer on it
+// The last four are for the host side; the machine itself ignores them.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,7 @@ struct MachineConfig {
   std::string display;                                   // empty: automatic
   std::string screen_dump_dir;                           // empty: no dumps
   std::string trace_file;                                // empty: no trace
+  std::string port_device;                               // empty: the emulated port
   // Settings that could not be used, one message each; the defaults stand
   // in for them.
   std::vector<std::string> warnings;

@@ -11,9 +11,9 @@
 namespace host {
 namespace {
 
-[[noreturn]] void fail(const std::string& message) {
+[[noreturn]] void fail(const std::string& message, int status = 1) {
   std::fprintf(stderr, "trisnap: %s\n", message.c_str());
-  std::exit(1);
+  std::exit(status);
 }
 
 bool window_system_present() {
@@ -58,9 +58,15 @@ Station::Station(const emulator::MachineConfig& config) {
     if (!trace_) fail("trace file " + config.trace_file + ": " + error);
     machine_->bus().set_trace(trace_.get());
   }
+  if (!config.port_device.empty()) {
+    PpdevPort::Error port_error{};
+    host_port_ = PpdevBackend::open(config.port_device, emulator::Machine::printer_base, port_error);
+    if (!host_port_) fail(describe(port_error, config.port_device), port_unusable);
+  }
   display_ = make_display(machine_->vga(), config);
   machine_->console().connect(keys_, display_.get());
-  binding_ = std::make_unique<platform::MachineBinding>(*machine_);
+  binding_ = host_port_ ? std::make_unique<platform::MachineBinding>(*machine_, *host_port_, *host_port_)
+                        : std::make_unique<platform::MachineBinding>(*machine_);
 }
 
 Station::~Station() {

@@ -6,10 +6,18 @@
 //
 // The scene is the machine's own (a PGM or PPM file, or the test scene) or,
 // for pictures, videos and cameras, one the host opens (media_scene.h).
+//
+// With a host parallel port configured (TRISNAP_PORT), the program's ports
+// and its waits go to that port and the host's clock instead (ppdev_backend.h)
+// while the screen, keys and console stay the emulated PC's: this is the one
+// place where the port backend is chosen.
+//
 // A configuration that cannot be used (a scene file that cannot be read, a
 // trace file that cannot be created) prints "trisnap: ..." on standard error
-// and ends the process with status 1; settings that fall back to a default
-// are reported on standard error and the run goes on. The screen is finished
+// and ends the process with status 1; a host port that cannot be had (no such
+// device, no permission, held by another program) does the same with status
+// port_unusable, before anything is shown; settings that fall back to a
+// default are reported on standard error and the run goes on. The screen is finished
 // (a graphics screen still showing dumped, the terminal given back) when
 // the station is destroyed, so a program keeps its station in a static.
 #pragma once
@@ -20,6 +28,7 @@
 #include "emulator/machine_config.h"
 #include "emulator/trace_file.h"
 #include "host/display.h"
+#include "host/ppdev_backend.h"
 #include "host/stdin_keys.h"
 #include "platform/machine_binding.h"
 
@@ -27,6 +36,9 @@ namespace host {
 
 class Station {
  public:
+  // The exit status when the configured host port cannot be had.
+  static constexpr int port_unusable = 3;
+
   explicit Station(const emulator::MachineConfig& config);
   ~Station();
   Station(const Station&) = delete;
@@ -38,6 +50,7 @@ class Station {
  private:
   std::unique_ptr<emulator::Machine> machine_;
   std::unique_ptr<emulator::TraceFile> trace_;
+  std::unique_ptr<PpdevBackend> host_port_;     // null: the emulated port
   StdinKeys keys_;
   emulator::NoKeys no_keys_;    // the machine's input once the station is gone
   std::unique_ptr<Display> display_;

@@ -94,7 +94,9 @@ TEST_F(PortProtocol, RegistersMapOntoPpdevCallsWithTheirValuesUnchanged) {
       continue;
     }
     EXPECT_EQ(calls, c.calls);
-    if (!c.write) EXPECT_EQ(got, c.read);
+    if (!c.write) {
+      EXPECT_EQ(got, c.read);
+    }
   }
 }
 
@@ -244,8 +246,9 @@ TEST_F(PortProtocol, APortThatCannotBeHadSaysWhyAndIsLeftClosed) {
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     EXPECT_EQ(said.rfind(c.path, 0), 0u) << said;
     EXPECT_EQ(standin_.open(), 0) << "the device is closed again";
-    if (c.failure == host::PpdevPort::Failure::claimed)
+    if (c.failure == host::PpdevPort::Failure::claimed) {
       EXPECT_GE(spent, host::PpdevPort::claim_wait_ms * 1'000'000ull) << "the claim waited";
+    }
   }
 }
 

@@ -1,0 +1,187 @@
+// Captures on an emulated PC whose program is stopped now and then: at
+// chosen moments a status read takes far longer than it should, as when a
+// multi-tasking system pauses the program. The capture must lose only the
+// samples a pause covers, take just those again in later fields of the same
+// kind, say so, and give up with INCOMPLETE when they cannot be had.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "digitize.h"
+#include "emulator/camera.h"
+#include "platform/ports.h"
+#include "support/capture_check.h"
+#include "support/digitizer_rig.h"
+
+namespace {
+
+using testing_support::MachineRig;
+using testing_support::Window;
+
+constexpr std::uint64_t half_line = emulator::CameraSignal::half_line_ns;
+constexpr std::uint64_t field = emulator::CameraSignal::field_ns;
+
+// The machine's digitizer behind a status register that sometimes answers
+// late: `pause` is asked at every status read and gives the nanoseconds the
+// read stops the program for (0: none).
+class PausingDigitizer : public emulator::ParallelDevice {
+ public:
+  using Pause = std::function<std::uint64_t(std::uint64_t now, emulator::CameraSignal& camera)>;
+
+  PausingDigitizer(MachineRig& rig, Pause pause)
+      : clock_(rig.clock()), inner_(rig.machine().digitizer()), pause_(std::move(pause)) {
+    rig.machine().printer_port().plug(this);
+  }
+
+  void data_written(std::uint8_t value) override { inner_.data_written(value); }
+  void control_written(std::uint8_t value) override { inner_.control_written(value); }
+  std::uint8_t status() override {
+    const std::uint64_t ns = pause_(clock_.now_ns(), inner_.camera());
+    if (ns != 0) {
+      clock_.advance_ns(ns);
+      ++pauses_;
+    }
+    return inner_.status();
+  }
+  int pauses() const { return pauses_; }
+
+ private:
+  emulator::Clock& clock_;
+  emulator::Digitizer& inner_;
+  Pause pause_;
+  int pauses_ = 0;
+};
+
+// One pause of `ns` at the first status read after `at`.
+PausingDigitizer::Pause once(std::uint64_t at, std::uint64_t ns) {
+  return [at, ns, done = false](std::uint64_t now, emulator::CameraSignal&) mutable {
+    if (done || now < at) return std::uint64_t{0};
+    done = true;
+    return ns;
+  };
+}
+
+struct Capture {
+  std::uint16_t result;
+  std::string mismatch;
+  std::string said;
+  std::uint64_t fields;   // fields the capture reached into
+};
+
+Capture capture(MachineRig& rig, const Window& w) {
+  std::vector<std::uint8_t> buffer(testing_support::picture_bytes(w), 0xEE);
+  IMAGEREQ req = testing_support::request_for(w, buffer.data());
+  INITIALIZEDIGITIZER(&req);
+  const std::uint64_t start = rig.clock().now_ns();
+  ::testing::internal::CaptureStderr();
+  const std::uint16_t result = GETPICTURE();
+  Capture c{result, "", ::testing::internal::GetCapturedStderr(),
+            (rig.clock().now_ns() - start + field - 1) / field};
+  c.mismatch = testing_support::mismatches(rig.machine().scene(), w, buffer);
+  EXPECT_TRUE(platform::interrupts_enabled());
+  return c;
+}
+
+std::string retakes_said() {
+  return "trisnap: " + std::to_string(RETAKENSAMPLES) + " samples taken again in " +
+         std::to_string(RETAKENFIELDS) + " more fields\n";
+}
+
+// The moment field line `line` of the capture's field `n` (0: the first
+// column's) has its sync, for a capture begun right after the genlock of
+// INITIALIZEDIGITIZER at about 25 us.
+std::uint64_t line_sync(int n, int line) {
+  return 25'000 + static_cast<std::uint64_t>(n + 1) * field + (40 + 2 * static_cast<std::uint64_t>(line)) * half_line;
+}
+
+TEST(DigitizeRetake, APauseLosesOnlyTheLinesItCoversAndTheyAreTakenAgain) {
+  struct Case {
+    const char* what;
+    Window window;
+    std::uint64_t at, ns;
+    std::uint64_t fields;  // fields the capture reached into
+  };
+  const Window low{"low", LORES, NONINTERLACED, 0, 0, 200, 6};
+  const Window high{"high", HIRES, INTERLACED, 0, 0, 480, 3};
+  const Case cases[] = {
+      // Column 0 waits a field of the other kind and reads its lines in the next.
+      {"mid-field, first column", low, line_sync(0, 100) + 2'000, 150'000, 6 + 1 + 2},
+      {"long, second column", low, line_sync(1, 20) + 2'000, 1'000'000, 6 + 1 + 2},
+      {"before the first line", low, line_sync(2, 0) - 100'000, 200'000, 6 + 1 + 2},
+      // An interlaced column genlocks: the odd field begins at once, the even
+      // one after it; the next column then waits for its even field.
+      {"even field of an interlaced column", high, line_sync(0, 50) + 2'000, 150'000, 2 * 3 + 1 + 3},
+      {"odd field of an interlaced column", high, line_sync(3, 50) + 2'000, 150'000, 2 * 3 + 1 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MachineRig rig(testing_support::test_card());
+    PausingDigitizer pausing(rig, once(c.at, c.ns));
+    const Capture got = capture(rig, c.window);
+    EXPECT_EQ(pausing.pauses(), 1);
+    EXPECT_EQ(got.result, 255) << got.said;
+    EXPECT_EQ(got.mismatch, "");
+    EXPECT_EQ(RETAKENFIELDS, 1u);
+    // The lines wholly inside the pause are lost; the line it ends in may
+    // still be read in time; nothing else is.
+    const std::uint64_t line = 2 * half_line;
+    EXPECT_GE(RETAKENSAMPLES, (c.ns - line) / line);
+    EXPECT_LE(RETAKENSAMPLES, c.ns / line + 2);
+    EXPECT_EQ(got.said, retakes_said());
+    EXPECT_EQ(got.fields, c.fields);
+  }
+}
+
+TEST(DigitizeRetake, PausesInTheFieldSyncOrBetweenColumnsCostAFieldNotAPicture) {
+  struct Case {
+    const char* what;
+    Window window;
+    std::uint64_t at, ns;
+  };
+  const Window low{"low", LORES, NONINTERLACED, 0, 0, 200, 6};
+  const Window high{"high", HIRES, INTERLACED, 0, 0, 480, 3};
+  const std::uint64_t broad = 6 * half_line;  // the field sync's broad pulses begin
+  const Case cases[] = {
+      {"in the broad pulses", low, line_sync(2, 0) - 40 * half_line + broad + 10'000, 40'000},
+      {"over a whole field sync", low, line_sync(3, 0) - 40 * half_line, 400'000},
+      {"past the next field's start", low, line_sync(1, 240), 3'000'000},
+      {"interlaced, between its fields", high, line_sync(1, 241), 900'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MachineRig rig(testing_support::test_card());
+    PausingDigitizer pausing(rig, once(c.at, c.ns));
+    const Capture got = capture(rig, c.window);
+    EXPECT_EQ(pausing.pauses(), 1);
+    EXPECT_EQ(got.result, 255) << got.said;
+    EXPECT_EQ(got.mismatch, "");
+    EXPECT_EQ(got.said, RETAKENFIELDS == 0 ? "" : retakes_said());
+  }
+}
+
+TEST(DigitizeRetake, ALineThatIsLateInEveryFieldEndsTheCaptureIncomplete) {
+  // Every read while rows 239 and 240 are on (line 120 of either kind of
+  // field) stops the program past the line, so that line is never in time.
+  MachineRig rig(testing_support::test_card());
+  PausingDigitizer pausing(rig, [](std::uint64_t now, emulator::CameraSignal& camera) {
+    const int row = camera.frame_row(now);
+    return row == 240 || row == 239 ? std::uint64_t{80'000} : std::uint64_t{0};
+  });
+  const Window w{"low", LORES, NONINTERLACED, 0, 0, 200, 4};
+  rig.trace_on();
+  const Capture got = capture(rig, w);
+  EXPECT_EQ(got.result, INCOMPLETE);
+  EXPECT_EQ(MISSINGSAMPLES, 1u);
+  EXPECT_EQ(RETAKENFIELDS, 8u);
+  EXPECT_EQ(got.said, retakes_said() +
+                          "trisnap: capture incomplete: 1 samples of a column not taken in time "
+                          "within 8 more fields\n");
+  const std::vector<std::uint8_t> control = rig.trace().writes_to(0x3BE);
+  ASSERT_FALSE(control.empty());
+  EXPECT_EQ(control.back(), 0x0B) << "the port is left at rest";
+}
+
+}  // namespace

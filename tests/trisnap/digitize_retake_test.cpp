@@ -69,6 +69,7 @@ struct Capture {
   std::string mismatch;
   std::string said;
   std::uint64_t fields;   // fields the capture reached into
+  std::uint32_t samples_again, fields_again;
 };
 
 Capture capture(MachineRig& rig, const Window& w) {
@@ -79,15 +80,28 @@ Capture capture(MachineRig& rig, const Window& w) {
   ::testing::internal::CaptureStderr();
   const std::uint16_t result = GETPICTURE();
   Capture c{result, "", ::testing::internal::GetCapturedStderr(),
-            (rig.clock().now_ns() - start + field - 1) / field};
+            (rig.clock().now_ns() - start + field - 1) / field, 0, 0};
   c.mismatch = testing_support::mismatches(rig.machine().scene(), w, buffer);
+  c.samples_again = RETAKENSAMPLES;
+  c.fields_again = RETAKENFIELDS;
   EXPECT_TRUE(platform::interrupts_enabled());
   return c;
 }
 
-std::string retakes_said() {
-  return "trisnap: " + std::to_string(RETAKENSAMPLES) + " samples taken again in " +
-         std::to_string(RETAKENFIELDS) + " more fields\n";
+// A capture of the test card with one pause, which must come out exact.
+Capture capture_with_pause(const Window& w, std::uint64_t at, std::uint64_t ns) {
+  MachineRig rig(testing_support::test_card());
+  PausingDigitizer pausing(rig, once(at, ns));
+  const Capture got = capture(rig, w);
+  EXPECT_EQ(pausing.pauses(), 1);
+  EXPECT_EQ(got.result, 255) << got.said;
+  EXPECT_EQ(got.mismatch, "");
+  return got;
+}
+
+std::string retakes_said(const Capture& c) {
+  return "trisnap: " + std::to_string(c.samples_again) + " samples taken again in " +
+         std::to_string(c.fields_again) + " more fields\n";
 }
 
 // The moment field line `line` of the capture's field `n` (0: the first
@@ -118,19 +132,14 @@ TEST(DigitizeRetake, APauseLosesOnlyTheLinesItCoversAndTheyAreTakenAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MachineRig rig(testing_support::test_card());
-    PausingDigitizer pausing(rig, once(c.at, c.ns));
-    const Capture got = capture(rig, c.window);
-    EXPECT_EQ(pausing.pauses(), 1);
-    EXPECT_EQ(got.result, 255) << got.said;
-    EXPECT_EQ(got.mismatch, "");
-    EXPECT_EQ(RETAKENFIELDS, 1u);
+    const Capture got = capture_with_pause(c.window, c.at, c.ns);
+    EXPECT_EQ(got.fields_again, 1u);
     // The lines wholly inside the pause are lost; the line it ends in may
     // still be read in time; nothing else is.
     const std::uint64_t line = 2 * half_line;
-    EXPECT_GE(RETAKENSAMPLES, (c.ns - line) / line);
-    EXPECT_LE(RETAKENSAMPLES, c.ns / line + 2);
-    EXPECT_EQ(got.said, retakes_said());
+    EXPECT_GE(got.samples_again, (c.ns - line) / line);
+    EXPECT_LE(got.samples_again, c.ns / line + 2);
+    EXPECT_EQ(got.said, retakes_said(got));
     EXPECT_EQ(got.fields, c.fields);
   }
 }
@@ -152,13 +161,8 @@ TEST(DigitizeRetake, PausesInTheFieldSyncOrBetweenColumnsCostAFieldNotAPicture) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MachineRig rig(testing_support::test_card());
-    PausingDigitizer pausing(rig, once(c.at, c.ns));
-    const Capture got = capture(rig, c.window);
-    EXPECT_EQ(pausing.pauses(), 1);
-    EXPECT_EQ(got.result, 255) << got.said;
-    EXPECT_EQ(got.mismatch, "");
-    EXPECT_EQ(got.said, RETAKENFIELDS == 0 ? "" : retakes_said());
+    const Capture got = capture_with_pause(c.window, c.at, c.ns);
+    EXPECT_EQ(got.said, got.fields_again == 0 ? "" : retakes_said(got));
   }
 }
 
@@ -175,8 +179,8 @@ TEST(DigitizeRetake, ALineThatIsLateInEveryFieldEndsTheCaptureIncomplete) {
   const Capture got = capture(rig, w);
   EXPECT_EQ(got.result, INCOMPLETE);
   EXPECT_EQ(MISSINGSAMPLES, 1u);
-  EXPECT_EQ(RETAKENFIELDS, 8u);
-  EXPECT_EQ(got.said, retakes_said() +
+  EXPECT_EQ(got.fields_again, 8u);
+  EXPECT_EQ(got.said, retakes_said(got) +
                           "trisnap: capture incomplete: 1 samples of a column not taken in time "
                           "within 8 more fields\n");
   const std::vector<std::uint8_t> control = rig.trace().writes_to(0x3BE);

@@ -142,19 +142,32 @@ TEST(Bus, ProgramFacingCallsGoToTheBoundPortsAndClock) {
       << "without another backend the calls reach the machine's bus";
 }
 
-TEST(Bus, WaitBoundExpiresAfterItsLimitOnTheBoundClock) {
+TEST(Bus, WaitBoundExpiresAfterItsLimitOfLookingOnTheBoundClock) {
   Clock clock;
   Bus bus(clock);
   platform::MachineBinding bind(platform::bound().machine(), bus, clock);
   ::testing::internal::CaptureStderr();
+  // A wait that keeps looking (here every 1 ms) gives up when its limit has passed.
   platform::WaitBound bound;
-  bus.pause_ns(platform::wait_limit_ns - 1);
+  for (std::uint64_t t = 0; t + platform::stopped_ns < platform::wait_limit_ns; t += platform::stopped_ns) {
+    bus.pause_ns(platform::stopped_ns);
+    EXPECT_FALSE(bound.expired());
+  }
+  bus.pause_ns(platform::stopped_ns - 1);
   EXPECT_FALSE(bound.expired());
   bus.pause_ns(1);
   EXPECT_TRUE(bound.expired());
+  // Time the program was stopped (a longer gap between two looks) does not
+  // count: the wait looks on for the rest of its limit.
   platform::WaitBound again;
+  bus.pause_ns(platform::wait_limit_ns / 2);
   EXPECT_FALSE(again.expired());
-  bus.pause_ns(platform::wait_limit_ns);
+  bus.pause_ns(platform::wait_limit_ns * 2);
+  EXPECT_FALSE(again.expired());
+  for (std::uint64_t t = 0; t < platform::wait_limit_ns; t += platform::stopped_ns) {
+    EXPECT_FALSE(again.expired()) << t;
+    bus.pause_ns(platform::stopped_ns);
+  }
   EXPECT_TRUE(again.expired());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "giving up is the caller's to report";
 }

@@ -38,8 +38,13 @@ std::uint64_t now_ns() {
   return binding.time().now_ns();
 }
 
-WaitBound::WaitBound() : deadline_ns_(now_ns() + wait_limit_ns) {}
+WaitBound::WaitBound() : deadline_ns_(now_ns() + wait_limit_ns), last_look_ns_(deadline_ns_ - wait_limit_ns) {}
 
-bool WaitBound::expired() const { return now_ns() >= deadline_ns_; }
+bool WaitBound::expired() {
+  const std::uint64_t now = now_ns();
+  if (now - last_look_ns_ > stopped_ns) deadline_ns_ += now - last_look_ns_;
+  last_look_ns_ = now;
+  return now >= deadline_ns_;
+}
 
 }  // namespace platform

@@ -29,16 +29,22 @@ std::uint64_t now_ns();
 
 inline constexpr std::uint64_t wait_limit_ns = 100'000'000;
 
+// Two looks of a wait further apart than this mean the program was stopped
+// (by the host system) between them, not that the digitizer was slow.
+inline constexpr std::uint64_t stopped_ns = 1'000'000;
+
 // A bound on one wait for the digitizer: it expires wait_limit_ns after it
-// was started.
+// was started, counting only the time the wait was looking: a gap of more
+// than stopped_ns between two calls of expired() is left out.
 class WaitBound {
  public:
   WaitBound();
   // True once the bound has passed.
-  bool expired() const;
+  bool expired();
 
  private:
   std::uint64_t deadline_ns_;
+  std::uint64_t last_look_ns_;
 };
 
 }  // namespace platform

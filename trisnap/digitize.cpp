@@ -68,7 +68,7 @@ constexpr std::uint64_t INTIME_NS = 60'000;    // a sample's last read this soon
 constexpr std::uint64_t TIGHT_NS = 10'000;     // a level change seen between reads this close is placed
 constexpr std::uint64_t MATCH_NS = 12'000;     // a placed sync this near its expected moment is that sync
 constexpr std::uint64_t GUARD_NS = 6'000;      // how far the field start may be off once placed
-constexpr std::uint64_t STABLECHECK_NS = 30'000;  // a stable high checked by then ends the field sync
+constexpr std::uint64_t STABLECHECK_NS = 30'000;  // a stable level's check this soon after it came
 constexpr std::uint64_t FIELDDRIFT_NS = 20'000;   // a field start may be this far off the field clock,
 constexpr std::uint64_t DRIFTPERFIELD_NS = 1'000; // and this much more for every field since,
 constexpr std::uint64_t MOSTDRIFT_NS = 30'000;    // but never this far (the end of an equalizing
@@ -76,7 +76,6 @@ constexpr std::uint64_t MOSTDRIFT_NS = 30'000;    // but never this far (the end
 constexpr std::uint64_t SOONAFTERGENLOCK_NS = 5'000'000;  // a capture begun by then starts even
 constexpr std::uint32_t MAXRETAKES = 8;        // fields read again for one column at most
 constexpr std::uint32_t MAXEXTRAFIELDS = 2 * MAXRETAKES + 2;  // fields a column's retakes may span
-
 
 std::uint64_t NOW() { return platform::now_ns(); }
 

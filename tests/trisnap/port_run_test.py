@@ -82,10 +82,14 @@ def main():
                        prefix=(setpriv, "--bounding-set=-sys_nice,-ipc_lock", "--"))
             said = bare.stderr.decode()
             check(bare.returncode == 0, "no privileges: status %d, %r" % (bare.returncode, said))
+            # One note; memory locking is refused too unless a sanitizer's
+            # runtime answers it.
             notes = [l for l in said.splitlines() if l.startswith("trisnap: no ")]
-            check(notes == ["trisnap: no memory locking (Cannot allocate memory), real-time "
-                            "priority (Operation not permitted); samples may be late more often "
-                            "and be taken again"], "no privileges: notes %r" % notes)
+            check(len(notes) == 1 and notes[0] in (
+                "trisnap: no memory locking (Cannot allocate memory), real-time priority "
+                "(Operation not permitted); samples may be late more often and be taken again",
+                "trisnap: no real-time priority (Operation not permitted); samples may be late "
+                "more often and be taken again"), "no privileges: notes %r" % notes)
             check_pictures(check, work, "no privileges")
 
         late = run(trisnap, work, {"TRISNAP_STANDIN_REQUEST_PAUSE": "70"})

@@ -39,6 +39,21 @@ def run(trisnap, work, extra_env, prefix=(), timeout=300):
                           timeout=timeout)
 
 
+def may_run_realtime():
+    """Whether this process may take a real-time priority (root or CAP_SYS_NICE)."""
+    chrt = shutil.which("chrt")
+    return chrt is not None and subprocess.run([chrt, "-f", "1", "true"]).returncode == 0
+
+
+def dropping_prefix():
+    """A command prefix that takes away the rights to real-time priority and locked memory."""
+    setpriv = shutil.which("setpriv")
+    if setpriv is None:
+        return None
+    prefix = (setpriv, "--bounding-set=-sys_nice,-ipc_lock", "--")
+    return prefix if subprocess.run(list(prefix) + ["true"]).returncode == 0 else None
+
+
 def pcx_files(work):
     return sorted(n for n in os.listdir(work) if n.endswith(".PCX"))
 
@@ -72,14 +87,13 @@ def main():
         lines = said.splitlines()
         check(len(lines) >= 1 and all(" samples taken again in " in l for l in lines),
               "run: stderr %r" % said)
-        if os.geteuid() == 0:
-            check("no real-time priority" not in said, "run as root: %r" % said)
+        if may_run_realtime():
+            check("no real-time priority" not in said, "run with the right to it: %r" % said)
         check_pictures(check, work, "run")
 
-        setpriv = shutil.which("setpriv")
-        if setpriv is not None and os.geteuid() == 0:
-            bare = run(trisnap, work, pauses,
-                       prefix=(setpriv, "--bounding-set=-sys_nice,-ipc_lock", "--"))
+        drop = dropping_prefix()
+        if drop is not None and may_run_realtime():
+            bare = run(trisnap, work, pauses, prefix=drop)
             said = bare.stderr.decode()
             check(bare.returncode == 0, "no privileges: status %d, %r" % (bare.returncode, said))
             # One note; memory locking is refused too unless a sanitizer's

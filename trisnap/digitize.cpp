@@ -372,11 +372,13 @@ std::uint16_t READROWS(const FIELDSTART& F, FIELDROWS& R, std::uint32_t* TAKEN) 
 
 // Reads the missing rows of a column's fields (two for an INTERLACED
 // column) in later fields of the kinds they need, at most MAXRETAKES fields
-// read and MAXEXTRAFIELDS fields in all. An INTERLACED column genlocks the
-// camera first, so that its odd field begins at once. 255 once nothing is
-// missing, INCOMPLETE when the bound came first, 0 when a wait gave up.
+// read and MAXEXTRAFIELDS fields in all. An INTERLACED column, and one that
+// needs odd fields, genlocks the camera first, so that an odd field begins
+// at once (instead of the next field, which is of the other kind). 255 once
+// nothing is missing, INCOMPLETE when the bound came first, 0 when a wait
+// gave up.
 std::uint16_t RETAKE(FIELDROWS* HALVES, int COUNT, const bool* WANTODD, std::uint16_t COUNTP) {
-  if (COUNT == 2) {
+  if (COUNT == 2 || WANTODD[0]) {
     SENDPIXELCOUNT(0);
     SENDPIXELCOUNT(COUNTP);
   }

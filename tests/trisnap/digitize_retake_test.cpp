@@ -121,10 +121,13 @@ TEST(DigitizeRetake, APauseLosesOnlyTheLinesItCoversAndTheyAreTakenAgain) {
   const Window low{"low", LORES, NONINTERLACED, 0, 0, 200, 6};
   const Window high{"high", HIRES, INTERLACED, 0, 0, 480, 3};
   const Case cases[] = {
-      // Column 0 waits a field of the other kind and reads its lines in the next.
+      // An even column waits a field of the other kind and reads its lines
+      // in the next; an odd one genlocks and reads them in the odd field
+      // that begins at once.
       {"mid-field, first column", low, line_sync(0, 100) + 2'000, 150'000, 6 + 1 + 2},
-      {"long, second column", low, line_sync(1, 20) + 2'000, 1'000'000, 6 + 1 + 2},
+      {"long, second column", low, line_sync(1, 20) + 2'000, 1'000'000, 6 + 1 + 1},
       {"before the first line", low, line_sync(2, 0) - 100'000, 200'000, 6 + 1 + 2},
+      {"last lines, fourth column", low, line_sync(3, 190) + 2'000, 300'000, 6 + 1 + 1},
       // An interlaced column genlocks: the odd field begins at once, the even
       // one after it; the next column then waits for its even field.
       {"even field of an interlaced column", high, line_sync(0, 50) + 2'000, 150'000, 2 * 3 + 1 + 3},

@@ -74,7 +74,6 @@ constexpr std::uint64_t DRIFTPERFIELD_NS = 1'000; // and this much more for ever
 constexpr std::uint64_t MOSTDRIFT_NS = 30'000;    // but never this far (the end of an equalizing
                                                   // pulse 39 us later is not the field sync's end)
 constexpr std::uint64_t SOONAFTERGENLOCK_NS = 5'000'000;  // a capture begun by then starts even
-constexpr std::uint32_t MAXRETAKES = 8;        // fields read again for one column at most
 constexpr std::uint32_t MAXEXTRAFIELDS = 2 * MAXRETAKES + 2;  // fields a column's retakes may span
 
 std::uint64_t NOW() { return platform::now_ns(); }

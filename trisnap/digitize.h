@@ -21,7 +21,7 @@
 // every sample from the time since the field sync (moved to every line sync
 // it sees), never from a count of syncs alone, so a pause loses only the
 // samples it covers. Those are taken again in later fields of the same kind,
-// at most MAXRETAKES (8) fields a column; what was taken again is said on
+// at most MAXRETAKES fields a column; what was taken again is said on
 // standard error, and a sample still missing then ends the capture with
 // INCOMPLETE (2). On the emulated PC every sample is in time, and the port
 // conversation is the plain one: one field per column, two when INTERLACED.
@@ -62,6 +62,9 @@ inline constexpr std::uint16_t NORESPONSE = 1;
 // time within the fields allowed for taking them again; the capture stops
 // at that column.
 inline constexpr std::uint16_t INCOMPLETE = 2;
+
+// Fields read again for one column at most.
+inline constexpr std::uint32_t MAXRETAKES = 16;
 
 // Remembers the request, derives the three port addresses from PRTBASE,
 // resets the digitizer's interface and pixel count, programs the timer and

@@ -182,10 +182,10 @@ TEST(DigitizeRetake, ALineThatIsLateInEveryFieldEndsTheCaptureIncomplete) {
   const Capture got = capture(rig, w);
   EXPECT_EQ(got.result, INCOMPLETE);
   EXPECT_EQ(MISSINGSAMPLES, 1u);
-  EXPECT_EQ(got.fields_again, 8u);
+  EXPECT_EQ(got.fields_again, MAXRETAKES);
   EXPECT_EQ(got.said, retakes_said(got) +
                           "trisnap: capture incomplete: 1 samples of a column not taken in time "
-                          "within 8 more fields\n");
+                          "within " + std::to_string(MAXRETAKES) + " more fields\n");
   const std::vector<std::uint8_t> control = rig.trace().writes_to(0x3BE);
   ASSERT_FALSE(control.empty());
   EXPECT_EQ(control.back(), 0x0B) << "the port is left at rest";

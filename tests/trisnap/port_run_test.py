@@ -110,8 +110,8 @@ def main():
         out = late.stdout.decode()
         check(late.returncode == 243, "late samples: status %d" % late.returncode)
         check(out.endswith("\nDigitize - picture incomplete\n"), "late samples: stdout ends %r" % out[-80:])
-        check(late.stderr.decode() == "trisnap: 0 samples taken again in 8 more fields\n"
-              "trisnap: capture incomplete: 200 samples of a column not taken in time within 8 "
+        check(late.stderr.decode() == "trisnap: 0 samples taken again in 16 more fields\n"
+              "trisnap: capture incomplete: 200 samples of a column not taken in time within 16 "
               "more fields\n", "late samples: stderr %r" % late.stderr.decode())
         check(pcx_files(work) == [], "late samples: files %s" % pcx_files(work))
 

@@ -202,11 +202,12 @@ TEST_F(PortProtocol, SamplesNeverInTimeEndTheCaptureIncomplete) {
   EXPECT_EQ(GETPICTURE(), INCOMPLETE);
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(MISSINGSAMPLES, 200u) << "the first column had none in time";
-  EXPECT_EQ(RETAKENFIELDS, 8u);
-  EXPECT_EQ(said,
-            "trisnap: 0 samples taken again in 8 more fields\n"
-            "trisnap: capture incomplete: 200 samples of a column not taken in time within 8 "
-            "more fields\n");
+  EXPECT_EQ(RETAKENFIELDS, MAXRETAKES);
+  const std::string fields = std::to_string(MAXRETAKES);
+  EXPECT_EQ(said, "trisnap: 0 samples taken again in " + fields +
+                      " more fields\n"
+                      "trisnap: capture incomplete: 200 samples of a column not taken in time within " +
+                      fields + " more fields\n");
   EXPECT_TRUE(platform::interrupts_enabled());
   EXPECT_FALSE(rig.backend().realtime().raised());
 }

@@ -26,7 +26,7 @@ capture() {  # SIZE, then the command's prefix
   local size=$1; shift
   env LD_PRELOAD="$standin" TRISNAP_STANDIN_PATH=/dev/parport-standin \
       TRISNAP_PORT=/dev/parport-standin TRISNAP_STANDIN_SCENE="$card" \
-      "$@" "$build/port_capture_bench" "$size" "$runs" 2>/dev/null | tail -n 1
+      "$@" "$build/bench/port_capture_bench" "$size" "$runs" 2>/dev/null | tail -n 1
 }
 
 for load in idle busy; do
@@ -40,4 +40,4 @@ for load in idle busy; do
   stop_load
 done
 env LD_PRELOAD="$standin" TRISNAP_STANDIN_PATH=/dev/parport-standin \
-    "$build/ppdev_status_bench" /dev/parport-standin
+    "$build/bench/ppdev_status_bench" /dev/parport-standin

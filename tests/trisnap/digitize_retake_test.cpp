@@ -32,21 +32,27 @@ class PausingDigitizer : public emulator::ParallelDevice {
   using Pause = std::function<std::uint64_t(std::uint64_t now, emulator::CameraSignal& camera)>;
 
   PausingDigitizer(MachineRig& rig, Pause pause)
-      : clock_(rig.clock()), inner_(rig.machine().digitizer()), pause_(std::move(pause)) {
+      : ParallelDevice(rig.clock()),
+        clock_(rig.clock()),
+        inner_(rig.machine().digitizer()),
+        pause_(std::move(pause)) {
     rig.machine().printer_port().plug(this);
   }
 
   void data_written(std::uint8_t value) override { inner_.data_written(value); }
   void control_written(std::uint8_t value) override { inner_.control_written(value); }
-  std::uint8_t status() override {
-    const std::uint64_t ns = pause_(clock_.now_ns(), inner_.camera());
+  int pauses() const { return pauses_; }
+
+ protected:
+  // Asked at every read (nothing is kept): a pause may come at any of them.
+  Status status_at(std::uint64_t now) override {
+    const std::uint64_t ns = pause_(now, inner_.camera());
     if (ns != 0) {
       clock_.advance_ns(ns);
       ++pauses_;
     }
-    return inner_.status();
+    return {inner_.status(), 0};
   }
-  int pauses() const { return pauses_; }
 
  private:
   emulator::Clock& clock_;

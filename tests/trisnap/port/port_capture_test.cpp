@@ -46,23 +46,33 @@ Outcome capture(const Window& w, const char* stalls) {
   return out;
 }
 
-TEST(PortRealtime, TheCaptureSequenceIsExactOnThisComputer) {
-  for (const Window& w : testing_support::capture_sequence) {
-    if (std::string(w.name) == "focus") continue;
-    SCOPED_TRACE(w.name);
-    const Outcome out = capture(w, nullptr);
+// A capture must come out exact. A computer overloaded beyond what the
+// fields allowed for taking samples again can absorb makes the capture say
+// INCOMPLETE instead, which claims no picture; such a capture is made once
+// more. A picture claimed complete that is not exact always fails.
+void check_exact(const Window& w, const char* stalls) {
+  SCOPED_TRACE(w.name);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    const Outcome out = capture(w, stalls);
+    if (out.result == INCOMPLETE && attempt == 1) {
+      std::fprintf(stderr, "%s: incomplete, taken once more:\n%s", w.name, out.said.c_str());
+      continue;
+    }
     EXPECT_EQ(out.result, 255) << out.said;
     EXPECT_EQ(out.mismatch, "");
+    if (stalls != nullptr) EXPECT_NE(out.said.find("samples taken again"), std::string::npos);
+    return;
   }
+}
+
+TEST(PortRealtime, TheCaptureSequenceIsExactOnThisComputer) {
+  for (const Window& w : testing_support::capture_sequence)
+    if (std::string(w.name) != "focus") check_exact(w, nullptr);
 }
 
 TEST(PortRealtime, PausesOfOneTenthToTwoMillisecondsAreTakenAgain) {
   // About one pause every 4 ms of calls, on top of the computer's own.
-  const Window w = testing_support::capture_sequence[0];
-  const Outcome out = capture(w, "400,100,2000,4000,7");
-  EXPECT_EQ(out.result, 255) << out.said;
-  EXPECT_EQ(out.mismatch, "");
-  EXPECT_NE(out.said.find("samples taken again"), std::string::npos);
+  check_exact(testing_support::capture_sequence[0], "400,100,2000,4000,7");
 }
 
 }  // namespace

@@ -60,7 +60,9 @@ void check_exact(const Window& w, const char* stalls) {
     }
     EXPECT_EQ(out.result, 255) << out.said;
     EXPECT_EQ(out.mismatch, "");
-    if (stalls != nullptr) EXPECT_NE(out.said.find("samples taken again"), std::string::npos);
+    if (stalls != nullptr) {
+      EXPECT_NE(out.said.find("samples taken again"), std::string::npos);
+    }
     return;
   }
 }

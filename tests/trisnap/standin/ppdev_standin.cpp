@@ -192,12 +192,12 @@ bool configured_path(const char* path) {
 }
 
 void read_stalls(Stalls& s) {
-  const char* spec = std::getenv("TRISNAP_STANDIN_STALLS");
+  const char* setting = std::getenv("TRISNAP_STANDIN_STALLS");
   s = Stalls{};
-  if (spec == nullptr) return;
+  if (setting == nullptr) return;
   unsigned long long count = 0, min_us = 0, max_us = 0, every = 1, seed = 1;
-  if (std::sscanf(spec, "%llu,%llu,%llu,%llu,%llu", &count, &min_us, &max_us, &every, &seed) < 4) {
-    std::fprintf(stderr, "ppdev stand-in: bad TRISNAP_STANDIN_STALLS %s\n", spec);
+  if (std::sscanf(setting, "%llu,%llu,%llu,%llu,%llu", &count, &min_us, &max_us, &every, &seed) < 4) {
+    std::fprintf(stderr, "ppdev stand-in: bad TRISNAP_STANDIN_STALLS %s\n", setting);
     std::exit(2);
   }
   s.left = count;

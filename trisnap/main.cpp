@@ -17,6 +17,7 @@
 
 #include "digitize.h"
 #include "emulator/machine_config.h"
+#include "host/media_scene.h"
 #include "host/station.h"
 #include "pcx/pcx.h"
 #include "picture_display.h"
@@ -249,7 +250,8 @@ void MAIN(int ARGC, char** ARGV) {
 int main(int argc, char** argv) {
   // The emulated PC the program runs on, configured by the environment;
   // kept until the process ends, however it ends.
-  static host::Station STATION(emulator::MachineConfig::from_environment());
+  static constexpr host::MediaScenes MEDIA{host::names_media_scene, host::open_media_scene};
+  static host::Station STATION(emulator::MachineConfig::from_environment(), &MEDIA);
   MAIN(argc, argv);
   console::exit_program(0);
 }

@@ -382,6 +382,24 @@ def test_usage(folder):
         check((status, out) == (1, USAGE), "usage for %r (got %d, %r)" % (args, status, out))
 
 
+def test_starts_without_window_or_media_libraries(folder):
+    """A copy shows nothing and captures nothing: the dynamic loader must not
+    bring in the window toolkit or the media libraries, even with a video
+    named as the scene."""
+    env = dict(os.environ, TRISNAP_DISPLAY="none", TRISNAP_SCENE="clip.mp4", LD_DEBUG="libs")
+    with open(os.path.join(folder, "clip.mp4"), "wb") as f:
+        f.write(b"\0\0\0\x18ftypmp42")
+    proc = subprocess.run([PCXSHOW, "-c", "planar480.pcx", "copy.pcx"], cwd=folder, env=env,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=120)
+    loaded = [line for line in proc.stderr.decode("latin-1").splitlines()
+              if "calling init:" in line]
+    check(proc.returncode == 0, "copy with LD_DEBUG: status %d" % proc.returncode)
+    check(any("libc.so" in line for line in loaded), "the loader's list is there: %r" % loaded)
+    for library in ("libSDL2", "libavformat", "libavcodec", "libavdevice"):
+        check(not any(library in line for line in loaded), "%s loaded for a copy" % library)
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="pcxshow-") as folder:
         pillow_p_picture(os.path.join(folder, "pillow-p.pcx"))
@@ -395,6 +413,7 @@ def main():
         test_failure_statuses(folder)
         test_listing(folder)
         test_usage(folder)
+        test_starts_without_window_or_media_libraries(folder)
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include <SDL.h>
+#include "host/sdl_library.h"
 
 namespace host {
 namespace {
@@ -12,14 +12,14 @@ constexpr int kWindowHeight = 720;
 
 class WindowPresenter final : public Presenter {
  public:
-  WindowPresenter(SDL_Window* window, SDL_Renderer* renderer)
-      : window_(window), renderer_(renderer) {}
+  WindowPresenter(const SdlLibrary& sdl, SDL_Window* window, SDL_Renderer* renderer)
+      : sdl_(sdl), window_(window), renderer_(renderer) {}
 
   ~WindowPresenter() override {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
+    sdl_.DestroyRenderer(renderer_);
+    sdl_.DestroyWindow(window_);
+    sdl_.QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   void show(const Frame& frame) override {
@@ -29,25 +29,25 @@ class WindowPresenter final : public Presenter {
       return;
     }
     if (texture_ == nullptr || frame.width != texture_width_ || frame.height != texture_height_) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+      if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
+      texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                    frame.width, frame.height);
       texture_width_ = frame.width;
       texture_height_ = frame.height;
       if (texture_ == nullptr) return;
     }
-    SDL_UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * 3);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    sdl_.UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * 3);
+    sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl_.RenderClear(renderer_);
+    sdl_.RenderCopy(renderer_, texture_, nullptr, nullptr);
+    sdl_.RenderPresent(renderer_);
   }
 
   void show_text() override {
     pump();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+    sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl_.RenderClear(renderer_);
+    sdl_.RenderPresent(renderer_);
   }
 
   std::optional<int> poll_key() override {
@@ -62,7 +62,7 @@ class WindowPresenter final : public Presenter {
   // Takes the window's events; a key press or closing the window is a key.
   void pump() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl_.PollEvent(&e)) {
       if (e.type == SDL_KEYDOWN && !e.key.repeat) {
         SDL_Keycode k = e.key.keysym.sym;
         keys_.push_back(k >= 0 && k < 256 ? static_cast<int>(k) : '\r');
@@ -72,6 +72,7 @@ class WindowPresenter final : public Presenter {
     }
   }
 
+  const SdlLibrary& sdl_;
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;
@@ -82,28 +83,31 @@ class WindowPresenter final : public Presenter {
 }  // namespace
 
 std::unique_ptr<Presenter> make_window_presenter(std::string* note) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *note = std::string("no window: ") + SDL_GetError();
+  const SdlLibrary* loaded = load_sdl(note);
+  if (loaded == nullptr) return nullptr;
+  const SdlLibrary& sdl = *loaded;
+  if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *note = std::string("no window: ") + sdl.GetError();
     return nullptr;
   }
-  SDL_Window* window = SDL_CreateWindow("trisnap", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+  SDL_Window* window = sdl.CreateWindow("trisnap", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                         kWindowWidth, kWindowHeight, SDL_WINDOW_RESIZABLE);
   if (window == nullptr) {
-    *note = std::string("no window: ") + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    *note = std::string("no window: ") + sdl.GetError();
+    sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  SDL_Renderer* renderer = sdl.CreateRenderer(window, -1, 0);
   if (renderer == nullptr) {
-    *note = std::string("no window: ") + SDL_GetError();
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    *note = std::string("no window: ") + sdl.GetError();
+    sdl.DestroyWindow(window);
+    sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   // The picture keeps the monitor's 4:3 whatever the window's shape.
-  SDL_RenderSetLogicalSize(renderer, 640, 480);
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  return std::make_unique<WindowPresenter>(window, renderer);
+  sdl.RenderSetLogicalSize(renderer, 640, 480);
+  sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  return std::make_unique<WindowPresenter>(sdl, window, renderer);
 }
 
 }  // namespace host

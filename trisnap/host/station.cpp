@@ -6,8 +6,6 @@
 
 #include <unistd.h>
 
-#include "host/media_scene.h"
-
 namespace host {
 namespace {
 
@@ -42,11 +40,11 @@ std::unique_ptr<Display> make_display(emulator::VgaAdapter& adapter,
 
 }  // namespace
 
-Station::Station(const emulator::MachineConfig& config) {
+Station::Station(const emulator::MachineConfig& config, const MediaScenes* media) {
   for (const std::string& warning : config.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
   std::string error;
-  if (names_media_scene(config.scene_file)) {
-    std::unique_ptr<emulator::Scene> scene = open_media_scene(config.scene_file, error);
+  if (media != nullptr && media->names(config.scene_file)) {
+    std::unique_ptr<emulator::Scene> scene = media->open(config.scene_file, error);
     if (!scene) fail(error);
     machine_ = std::make_unique<emulator::Machine>(config, std::move(scene));
   } else {

@@ -5,7 +5,9 @@
 // machine the program's calls reach for as long as the station lives.
 //
 // The scene is the machine's own (a PGM or PPM file, or the test scene) or,
-// for pictures, videos and cameras, one the host opens (media_scene.h).
+// for pictures, videos and cameras, one the host opens (media_scene.h) when
+// the station is given the means: a program that captures nothing leaves
+// them out and so never links, nor loads, the media libraries.
 //
 // With a host parallel port configured (TRISNAP_PORT), the program's ports
 // and its waits go to that port and the host's clock instead (ppdev_backend.h)
@@ -23,6 +25,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "emulator/machine.h"
 #include "emulator/machine_config.h"
@@ -34,12 +37,19 @@
 
 namespace host {
 
+// How a station tells and opens the scenes the emulator does not read
+// itself (names_media_scene and open_media_scene of media_scene.h).
+struct MediaScenes {
+  bool (*names)(const std::string& name);
+  std::unique_ptr<emulator::Scene> (*open)(const std::string& name, std::string& error);
+};
+
 class Station {
  public:
   // The exit status when the configured host port cannot be had.
   static constexpr int port_unusable = 3;
 
-  explicit Station(const emulator::MachineConfig& config);
+  explicit Station(const emulator::MachineConfig& config, const MediaScenes* media = nullptr);
   ~Station();
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;

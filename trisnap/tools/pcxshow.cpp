@@ -62,7 +62,11 @@ void DESCRIBEBUFFER() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static host::Station STATION(emulator::MachineConfig::from_environment());
+  // The viewer captures nothing: its machine's camera sees the test scene,
+  // whatever scene the environment names.
+  emulator::MachineConfig CONFIG = emulator::MachineConfig::from_environment();
+  CONFIG.scene_file.clear();
+  static host::Station STATION(CONFIG);
   if (argc == 2 && argv[1][0] != '-') SHOWFILE(argv[1], 0);
   if (argc == 3 && std::strcmp(argv[1], "-v") == 0) SHOWFILE(argv[2], 1);
   if (argc == 4 && std::strcmp(argv[1], "-c") == 0) COPYFILE(argv[2], argv[3]);

@@ -411,6 +411,34 @@ TEST(WriteBuffer, PlanarPixelSetsItsBitInEachPlaneOfItsColour) {
   for (int y = 1; y < 200; ++y) EXPECT_EQ(lines[y], Bytes(320, 0)) << "line " << y;
 }
 
+TEST(WriteBuffer, EveryPixelOfAPatternLandsInItsPlanesBits) {
+  enter(Kind::mid);
+  describe(640, 200);
+  std::uint8_t* image = new_buffer(640, 200);
+  ASSERT_NE(image, nullptr);
+  // Every colour at every bit position of a byte, differing from row to row.
+  const auto colour = [](int x, int y) {
+    return static_cast<std::uint8_t>((3 * x + 5 * y + x / 8) % 16);
+  };
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 640; ++x) image[y * 640 + x] = colour(x, y);
+  TempDir dir;
+  const fs::path file = dir / "PATTERN.PCX";
+  ASSERT_EQ(WRITEPCXFILEFROMBUF(file.c_str(), image), 0);
+  const Bytes b = read_file(file);
+  ASSERT_GE(b.size(), 128u);
+  std::size_t end = 0;
+  const auto lines = decode_lines(b, 128, 200, 320, &end);
+  EXPECT_EQ(end, b.size());
+  for (int y = 0; y < 200; ++y) {
+    Bytes want(320, 0);
+    for (int x = 0; x < 640; ++x)
+      for (int plane = 0; plane < 4; ++plane)
+        if ((colour(x, y) >> plane & 1) != 0) want[plane * 80 + x / 8] |= 0x80 >> (x % 8);
+    ASSERT_EQ(lines[y], want) << "line " << y;
+  }
+}
+
 TEST(WriteBuffer, OneBytePerPixelWithTheDisplaysPalette) {
   enter(Kind::low);
   for (int r = 0; r < 256; ++r) set_register(r, r & 63, (r >> 2) & 63, 63 - (r & 63));

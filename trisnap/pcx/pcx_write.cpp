@@ -6,6 +6,7 @@
 // the 256-colour palette. The colours written are always those loaded in the
 // display at the time of writing. Every failure returns the screen to text
 // mode before its message, since the writer runs while a picture is shown.
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -32,16 +33,35 @@ std::uint16_t SCANLINELENGTH() {
 
 bool ONEBYTEPERPIXEL() { return PCXDATA.PCXHEADER.X2 == 319; }
 
-// Sets pixel X of colour number COLOR in the planar line in SCANLINE: bit
-// 7 - (X mod 8) of byte PLANE x BYTESPERLINE + X / 8 for every plane whose
-// bit is set in COLOR. Bits that would fall outside the line buffer are
-// dropped.
-void PUTPLANARPIXEL(std::uint16_t X, unsigned COLOR) {
-  const std::uint8_t MASK = static_cast<std::uint8_t>(0x80u >> (X % 8));
-  for (std::uint16_t PLANE = 0; PLANE < PCXDATA.INFO.NUMOFPLANES; ++PLANE) {
-    if (((COLOR >> PLANE) & 1u) == 0) continue;
-    const std::uint32_t OFFSET = std::uint32_t{PLANE} * PCXDATA.INFO.BYTESPERLINE + X / 8;
-    if (OFFSET < SCANLINESIZE) SCANLINE[OFFSET] |= MASK;
+// Bit 7 of byte P of PLANEBITS[C] is bit P of colour number C. Eight
+// pixels' entries, the Nth shifted right by N, add up to the eight bytes
+// those pixels give planes 0 to 7.
+constexpr std::array<std::uint64_t, 256> PLANEBITS = [] {
+  std::array<std::uint64_t, 256> TABLE{};
+  for (unsigned COLOR = 0; COLOR < 256; ++COLOR)
+    for (unsigned PLANE = 0; PLANE < 8; ++PLANE)
+      if (((COLOR >> PLANE) & 1u) != 0) TABLE[COLOR] |= std::uint64_t{0x80} << (8 * PLANE);
+  return TABLE;
+}();
+
+// Builds the planar line in SCANLINE from the colour numbers of pixels 0 to
+// COUNT - 1: bit 7 - (X mod 8) of byte PLANE x BYTESPERLINE + X / 8 is bit
+// PLANE of pixel X's colour. Eight pixels are packed at a time; bytes that
+// would fall outside the line buffer are dropped, planes from the ninth on
+// stay 0.
+void PACKPLANARLINE(const std::uint8_t* PIXELS, std::uint16_t COUNT) {
+  std::memset(SCANLINE, 0, sizeof SCANLINE);
+  const unsigned PLANES = PCXDATA.INFO.NUMOFPLANES < 8 ? PCXDATA.INFO.NUMOFPLANES : 8;
+  const std::uint32_t STRIDE = PCXDATA.INFO.BYTESPERLINE;
+  for (std::uint32_t X = 0; X < COUNT; X += 8) {
+    const std::uint32_t N = COUNT - X < 8 ? COUNT - X : 8;
+    std::uint64_t BITS = 0;
+    for (std::uint32_t I = 0; I < N; ++I) BITS |= PLANEBITS[PIXELS[X + I]] >> I;
+    for (unsigned PLANE = 0; PLANE < PLANES; ++PLANE) {
+      const std::uint32_t OFFSET = PLANE * STRIDE + X / 8;
+      if (OFFSET < SCANLINESIZE)
+        SCANLINE[OFFSET] |= static_cast<std::uint8_t>(BITS >> (8 * PLANE));
+    }
   }
 }
 
@@ -111,6 +131,10 @@ std::int16_t WRITEPALETTETAIL(PALETTEREAD HOW) {
 }  // namespace
 
 std::int16_t COMPRESSSCANLINE(std::FILE* OUTFILE) {
+  // At most two bytes for each byte of the line; the line goes out in one
+  // write.
+  std::uint8_t CODED[2 * SCANLINESIZE];
+  std::size_t SIZE = 0;
   const std::uint16_t LENGTH = SCANLINELENGTH();
   std::uint16_t POSITION = 0;
   while (POSITION < LENGTH) {
@@ -120,12 +144,10 @@ std::int16_t COMPRESSSCANLINE(std::FILE* OUTFILE) {
       ++RUN;
       ++POSITION;
     }
-    if (RUN > 1 || DATA >= COUNTFLAG) {
-      if (std::putc(COUNTFLAG + RUN, OUTFILE) == EOF) return 0;
-    }
-    if (std::putc(DATA, OUTFILE) == EOF) return 0;
+    if (RUN > 1 || DATA >= COUNTFLAG) CODED[SIZE++] = static_cast<std::uint8_t>(COUNTFLAG + RUN);
+    CODED[SIZE++] = DATA;
   }
-  return 1;
+  return std::fwrite(CODED, 1, SIZE, OUTFILE) == SIZE ? 1 : 0;
 }
 
 std::int16_t WRITEPCXHDR(const char* FILENAME, std::uint16_t BITSPERPIXEL, std::uint16_t MAXX,
@@ -186,8 +208,13 @@ void WRITEPCXFILE(const char* FILENAME, std::uint16_t BITSPERPIXEL, std::uint16_
         SCANLINE[X] = static_cast<std::uint8_t>(GETPIXEL256(X, Y));
       }
     } else {
-      std::memset(SCANLINE, 0, sizeof SCANLINE);
-      for (std::uint16_t X = 0; X < IMAGEWIDTH; ++X) PUTPLANARPIXEL(X, getpixel(X, Y));
+      // A 16-colour screen's colour numbers fit a byte; pixels from
+      // 8 x SCANLINESIZE on would fall outside the line buffer in every plane.
+      std::uint8_t PIXELS[8 * SCANLINESIZE];
+      const std::uint16_t COUNT = IMAGEWIDTH < 8 * SCANLINESIZE ? IMAGEWIDTH : 8 * SCANLINESIZE;
+      for (std::uint16_t X = 0; X < COUNT; ++X)
+        PIXELS[X] = static_cast<std::uint8_t>(getpixel(X, Y));
+      PACKPLANARLINE(PIXELS, COUNT);
     }
     if (COMPRESSSCANLINE(PCXFILE) != 1) {
       SCANLINEFAILED();
@@ -220,14 +247,15 @@ std::int16_t WRITEPCXFILEFROMBUF(const char* FILENAME, std::uint8_t* IMAGEMEMORY
   const std::uint16_t ROWPIXELS = IMAGEWIDTH < BUFFERWIDTH ? IMAGEWIDTH : BUFFERWIDTH;
 
   for (std::uint16_t Y = 0; Y < IMAGEHEIGHT; ++Y) {
-    std::memset(SCANLINE, 0, sizeof SCANLINE);
-    if (Y < BUFFERHEIGHT) {
-      const std::uint8_t* ROW = IMAGEMEMORY + std::uint32_t{Y} * BUFFERWIDTH;
-      if (ONEBYTEPERPIXEL()) {
-        std::memcpy(SCANLINE, ROW, ROWPIXELS < SCANLINESIZE ? ROWPIXELS : SCANLINESIZE);
-      } else {
-        for (std::uint16_t X = 0; X < ROWPIXELS; ++X) PUTPLANARPIXEL(X, ROW[X]);
-      }
+    // Lines below the buffer's are written as colour 0.
+    const std::uint8_t* ROW =
+        Y < BUFFERHEIGHT ? IMAGEMEMORY + std::uint32_t{Y} * BUFFERWIDTH : nullptr;
+    const std::uint16_t COUNT = ROW != nullptr ? ROWPIXELS : 0;
+    if (ONEBYTEPERPIXEL()) {
+      std::memset(SCANLINE, 0, sizeof SCANLINE);
+      if (ROW != nullptr) std::memcpy(SCANLINE, ROW, COUNT < SCANLINESIZE ? COUNT : SCANLINESIZE);
+    } else {
+      PACKPLANARLINE(ROW, COUNT);
     }
     if (COMPRESSSCANLINE(PCXFILE) != 1) {
       SCANLINEFAILED();

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Speed of both programs beside the peer tools, on real data of this machine.
 #
-#   bench/speed.sh [-n RUNS] [-m MEGABYTES] [-b BUILD]     (defaults 25, 50, build)
+#   bench/speed.sh [-n RUNS] [-m MEGABYTES] [-b BUILD] [-r ROWS]   (defaults 25, 50, build, all)
+#
+# ROWS picks the rows to run, comma-separated: unvok (every extraction row),
+# trisnap (the capture run), pcxshow (the viewer's copy).
 #
 # Corpora (whole files in an order shuffled with a fixed seed, to about
 # MEGABYTES million bytes each): text from the manual pages (decompressed), the
@@ -31,14 +34,17 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 runs=25
 megabytes=50
 build="$root/build"
-while getopts 'n:m:b:' option; do
+rows=unvok,trisnap,pcxshow
+while getopts 'n:m:b:r:' option; do
   case "$option" in
     n) runs="$OPTARG" ;;
     m) megabytes="$OPTARG" ;;
     b) build="$OPTARG" ;;
+    r) rows="$OPTARG" ;;
     *) sed -n '4p' "$0" >&2; exit 2 ;;
   esac
 done
+wanted() { [[ ",$rows," == *",$1,"* ]]; }
 build="$(cd "$build" && pwd)"
 unvok="$build/bin/unvok"
 trisnap="$build/bin/trisnap"
@@ -68,6 +74,8 @@ shuffled() {
     awk 'BEGIN { srand(19) } { printf "%.15f\t%s\n", rand(), $0 }' | sort -k1,1 | cut -f2-
 }
 
+# The corpora and archives only the extraction rows need.
+if wanted unvok; then
 echo "making the corpora and archives in $scratch" >&2
 shuffled /usr/share/man /usr/share/doc /usr/share/common-licenses |
   "$helper" corpus text "$megabytes" "$data/text"
@@ -86,6 +94,7 @@ done
 gzip -6 -c <"$data/text" >"$data/text.gz"
 "$helper" archive 0 /dev/null "$data/empty.vok"
 compress -f -c </dev/null >"$data/empty.Z"
+fi
 
 # The 640 x 480 picture of a capture run, for the viewer's copy.
 (cd "$out" && "$trisnap" -o scene </dev/null >/dev/null)
@@ -129,6 +138,8 @@ row() {
   }'
 }
 
+# The extraction rows.
+if wanted unvok; then
 z_out=">$out/BENCH.DAT"
 # Method 9 holds the 13-bit stream of the data, method 8 the 12-bit stream of
 # its run-length coding, which is what compress -d restores from it.
@@ -173,7 +184,9 @@ if [[ "$usage" == *" -l"* ]]; then
   row "-l listing of a $((4 * megabytes)) MB archive vs gzip -l" "-" 0 \
     "$unvok" "$listed" -l -- gzip -l "$scratch/list.gz"
 fi
+fi
 
+if wanted trisnap; then
 # The capture program: a whole run saving its three pictures, no display,
 # against the 41.4 s the real machine needs.
 check "$out/SCENEHR.PCX" "$data/picture.pcx" "$trisnap" -o scene
@@ -184,7 +197,9 @@ awk -v m="$median" -v b="$best" -v runs="$runs" 'BEGIN {
   printf "%-52s %7.1fx %7.1fx %10s %10.4f   (%d runs, ours %.3f s)\n", "whole trisnap -o run (display none) vs hardware 41.4 s",
     41.4 / m, 41.4 / b, ">= 150x", 41.4, runs, m
 }'
+fi
 
+if wanted pcxshow; then
 # The viewer's copy of a 640 x 480 picture beside ImageMagick's.
 "$convert" "$data/picture.pcx" "$scratch/picture.pgm"
 "$pcxshow" -c "$data/picture.pcx" "$out/COPY.PCX" </dev/null >/dev/null
@@ -194,3 +209,4 @@ rm -f "$out"/*
 row "pcxshow -c vs convert, 640x480 file" "<= 0.4" 0 \
   "$pcxshow" -c "$data/picture.pcx" "$out/COPY.PCX" -- \
   "$convert" "$data/picture.pcx" "$out/COPY.PCX"
+fi

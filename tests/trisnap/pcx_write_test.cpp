@@ -434,7 +434,8 @@ TEST(WriteBuffer, EveryPixelOfAPatternLandsInItsPlanesBits) {
     Bytes want(320, 0);
     for (int x = 0; x < 640; ++x)
       for (int plane = 0; plane < 4; ++plane)
-        if ((colour(x, y) >> plane & 1) != 0) want[plane * 80 + x / 8] |= 0x80 >> (x % 8);
+        if ((colour(x, y) >> plane & 1) != 0)
+          want[plane * 80 + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     ASSERT_EQ(lines[y], want) << "line " << y;
   }
 }

@@ -1,5 +1,9 @@
-// Writes the seed corpora of the extractor's fuzz targets, each a few small
-// inputs made with the test-side archive builder and encoders:
+// Writes the seed corpora of the extractor's fuzz targets, made with the
+// test-side archive builder and encoders: a few small inputs each, and long
+// ones for the decoders' deepest states, which no mutation of a short input
+// reaches in a fuzzing run (the LZW table full at width 13 and the hand-over
+// of a full intermediate buffer; the method-10 tree halved and rebuilt; a
+// full output buffer behind the run-length expander):
 //
 //   make_unvok_corpus <corpus folder>
 //
@@ -12,6 +16,7 @@
 #include "support/archive_builder.h"
 #include "support/lzw_encoder.h"
 #include "support/m10_encoder.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -47,6 +52,25 @@ Bytes method8(const Bytes& original, unsigned width) {
 
 Bytes method10(const Bytes& original) { return vok_test::method10_payload(original); }
 
+// Noise takes one code (or symbol) per byte or so: 24 KB of it fill the LZW
+// table (7935 entries) twice over and give more than one input buffer of
+// code stream; 42 KB are more method-10 symbols than the tree counts before
+// its root weight reaches 0x8000 (32,455 after the 313 of the starting tree)
+// and more output than one output buffer holds.
+const Bytes lzw_noise = vok_test::random_bytes(24000, 18);
+const Bytes m10_noise = vok_test::random_bytes(42000, 19);
+
+// A run of zeros makes every LZW string one byte longer than the last: 7.4
+// million of them take the table past 4096 entries (width 13) with strings
+// of up to 3840 bytes in only about 3840 codes; noise behind them fills the
+// rest of the table.
+Bytes zero_run() {
+  Bytes b(3840u * 3841u / 2, 0);
+  const Bytes tail = vok_test::random_bytes(8000, 21);
+  b.insert(b.end(), tail.begin(), tail.end());
+  return b;
+}
+
 // An archive of every method, a directory with a file-information entry
 // before the file in it, an archive-information entry and a passed-over one.
 Bytes every_method(const std::string& password) {
@@ -65,6 +89,11 @@ Bytes every_method(const std::string& password) {
 
 bool archive_seeds(const std::string& folder) {
   const Bytes plain = every_method("");
+  // Enough to fill the LZW table, so that the archive stays within the
+  // fuzzing runs' 64 KB inputs.
+  const Bytes lzw_half(lzw_noise.begin(), lzw_noise.begin() + 12000);
+  vok_test::ArchiveBuilder long_entries;
+  long_entries.method9("N.LZW", lzw_half).method10("N.M10", m10_noise).end();
   // flags, answers, archive
   return write(folder + "/every-method", cat({0x00, 0x00}, plain)) &&
          write(folder + "/every-method-quiet-short-memory-odd-loads", cat({0x1A, 0x05}, plain)) &&
@@ -72,7 +101,8 @@ bool archive_seeds(const std::string& folder) {
          write(folder + "/existing-files-answered-maybe-then-no", cat({0x20, 0x06}, plain)) &&
          write(folder + "/existing-files-overwritten", cat({0x21, 0x00}, plain)) &&
          write(folder + "/existing-files-answer-unreadable", cat({0x60, 0x00}, plain)) &&
-         write(folder + "/read-only-target", cat({0x80, 0x00}, plain));
+         write(folder + "/read-only-target", cat({0x80, 0x00}, plain)) &&
+         write(folder + "/long-noise-every-decoder", cat({0x00, 0x00}, long_entries.bytes()));
 }
 
 bool lzw_seeds(const std::string& folder) {
@@ -91,13 +121,29 @@ bool lzw_seeds(const std::string& folder) {
                cat(cat({0x0B}, loads), vok_test::lzw_encode(t, often_cleared))) &&
          write(folder + "/method-8-width-9-full-table",
                cat(cat({0x10}, loads), method8(Bytes(t.rbegin(), t.rend()), 9))) &&
-         write(folder + "/method-8-width-byte-14", cat(cat({0x00}, loads), {14, 1, 2, 3}));
+         write(folder + "/method-8-width-byte-14", cat(cat({0x00}, loads), {14, 1, 2, 3})) &&
+         write(folder + "/method-9-noise-24k",
+               cat(cat({0x01}, loads), vok_test::lzw_encode(lzw_noise))) &&
+         write(folder + "/method-9-zero-run-full-table",
+               cat(cat({0x01}, loads), vok_test::lzw_encode(zero_run()))) &&
+         // 48 KB of 16 letters: half the space as codes, a full table and,
+         // expanded, more than one output buffer.
+         write(folder + "/method-8-sixteen-letters-48k",
+               cat(cat({0x00}, loads), method8(vok_test::random_bytes(48000, 16, 20), 13)));
 }
 
 bool method10_seeds(const std::string& folder) {
+  // A stream that goes on after its end symbol for more than one input
+  // buffer of data: decoded in loads, what follows the end symbol depends on
+  // where the load that holds it ends.
+  const Bytes first(m10_noise.begin(), m10_noise.begin() + 5000);
+  const Bytes second(m10_noise.begin() + 5000, m10_noise.begin() + 26000);
+  const Bytes two_streams = cat(method10(first), method10(second));
   // choice (load sizes, mid_buf size, lead), stream
   return write(folder + "/text-with-copies", cat({0x2B}, method10(text()))) &&
-         write(folder + "/text-with-copies-small-mid-buf", cat({0x91}, method10(text())));
+         write(folder + "/text-with-copies-small-mid-buf", cat({0x91}, method10(text()))) &&
+         write(folder + "/noise-42k-rebuilds-the-tree", cat({0x2B}, method10(m10_noise))) &&
+         write(folder + "/more-than-a-load-after-the-end-symbol", cat({0x2B}, two_streams));
 }
 
 }  // namespace

@@ -12,16 +12,22 @@
 // reads; its top two bits 2 and 3 choose a test (-t) or a listing (-l)
 // instead of an extraction. The rest is the archive.
 //
-// Besides the run's promises (run_promises.h), a file that was in OUT/ before
-// changes only when it was replaced, and without -o only right after a yes;
-// nothing outside OUT/ changes. A test or a listing creates, opens for output
-// and asks nothing, and changes no file.
+// Besides the run's promises (run_promises.h):
+// - a file that was in OUT/ before changes only when it was replaced, and
+//   without -o only right after a yes; nothing outside OUT/ changes;
+// - every file the run wrote holds the contents whose CRC the archive's
+//   header for that name states, as read from the archive here, apart from
+//   the file the run was writing when it ended with exit code 1.
+// A test or a listing creates, opens for output and asks nothing, and
+// changes no file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/archive_builder.h"
 #include "support/memory_services.h"
@@ -67,6 +73,98 @@ bool replaced_only_when_allowed(const vok_test::MemoryServices& sys, bool overwr
   return true;
 }
 
+// A file entry as this reader of the archive finds it: its output name and
+// the CRC its header states.
+struct Claim {
+  std::string name;
+  std::uint16_t crc;
+};
+
+unsigned get16(const std::uint8_t* at) { return at[0] | (at[1] << 8); }
+
+// Walks the entry headers from the start of the archive: marker 0x1A and
+// method, then (but for the end marker 0 and the folder end 31) the 13-byte
+// name field, the compressed size, date, time, CRC and original size. File
+// data (methods 2, 3, 8, 9, 10) and passed-over entries (20 to 29, 34) take
+// their compressed size; a folder begin (30) has no data. Stops at the first
+// entry it cannot read.
+std::vector<Claim> claims_of(const std::uint8_t* a, std::size_t size) {
+  std::vector<Claim> claims;
+  std::vector<std::string> folders{"OUT/"};
+  std::size_t pos = 0;
+  while (pos + 2 <= size && a[pos] == 0x1A) {
+    const unsigned method = a[pos + 1];
+    if (method == 0) break;
+    if (method == 31) {
+      if (folders.size() == 1) break;
+      folders.pop_back();
+      pos += 2;
+      continue;
+    }
+    if (size - pos < 29) break;
+    const auto* field = reinterpret_cast<const char*>(a + pos + 2);
+    const std::size_t length = std::string_view(field, 13).find('\0');
+    if (length == std::string_view::npos) break;
+    const std::string name = folders.back() + std::string(field, length);
+    const std::uint64_t data = get16(a + pos + 15) | (std::uint64_t{get16(a + pos + 17)} << 16);
+    const bool file = method == 2 || method == 3 || (method >= 8 && method <= 10);
+    const bool passed_over = (method >= 20 && method <= 29) || method == 34;
+    if (method == 30) {
+      folders.push_back(name + "/");
+      pos += 29;
+    } else if (file || passed_over) {
+      if (file) claims.push_back({name, static_cast<std::uint16_t>(get16(a + pos + 23))});
+      if (data > size - pos - 29) break;
+      pos += 29 + static_cast<std::size_t>(data);
+    } else {
+      break;
+    }
+  }
+  return claims;
+}
+
+// The files under OUT/ that the run wrote (every one but the files that were
+// there before and were not replaced), and of them the one it began last.
+struct Written {
+  std::vector<std::string> names;
+  std::string last;
+};
+
+Written written_by(const vok_test::MemoryServices& sys, bool existing) {
+  Written w;
+  auto replaced = [&](const std::string& name) {
+    for (const std::string& line : sys.log()) {
+      if (line == "replace " + name) return true;
+    }
+    return false;
+  };
+  for (const auto& [name, file] : sys.files()) {
+    if (name.rfind("OUT/", 0) != 0) continue;
+    if (existing && existing_files.count(name) != 0 && !replaced(name)) continue;
+    w.names.push_back(name);
+  }
+  for (const std::string& line : sys.log()) {
+    for (const char* verb : {"open ", "replace "}) {
+      const std::string v(verb);
+      if (line.rfind(v, 0) != 0) continue;
+      const std::string name = line.substr(v.size());
+      for (const std::string& n : w.names) {
+        if (n == name) w.last = name;
+      }
+    }
+  }
+  return w;
+}
+
+bool holds_claimed_contents(const vok_test::MemoryServices::File& f, const std::string& name,
+                            const std::vector<Claim>& claims) {
+  const std::uint16_t crc = vok_test::crc16(f.bytes);
+  for (const Claim& c : claims) {
+    if (c.name == name && c.crc == crc) return true;
+  }
+  return false;
+}
+
 // Reports what was broken with the run's console, then aborts.
 [[noreturn]] void fail(const std::string& what, const vok_test::MemoryServices& sys) {
   std::fprintf(stderr, "broken promise: %s\nconsole:\n%s\n", what.c_str(), sys.console().c_str());
@@ -99,6 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> args = {"unvok", "A.VOK", "OUT"};
   const bool testing = (second >> 6) == 2;
   const bool listing = (second >> 6) == 3;
+  // A test or a listing is checked on every call it made.
+  sys.log_data_calls(testing || listing);
   if (testing) args.push_back("-t");
   if (listing) args.push_back("-l");
   if (flags & 0x01) args.push_back("-o");
@@ -138,6 +238,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if ((flags & 0x20) && !replaced_only_when_allowed(sys, (flags & 0x01) != 0)) {
     fail("a file replaced unasked", sys);
+  }
+
+  const std::vector<Claim> claims = claims_of(data + 2, size - 2);
+  const Written written = written_by(sys, (flags & 0x20) != 0);
+  for (const std::string& name : written.names) {
+    if (name == written.last && code != 0) continue;
+    if (!holds_claimed_contents(*sys.file(name), name, claims)) {
+      fail("contents unlike the header of " + name, sys);
+    }
   }
   return 0;
 }

@@ -1,19 +1,37 @@
 #include "support/archive_builder.h"
 
 #include <algorithm>
+#include <array>
 
 #include "support/lzw_encoder.h"
 #include "support/m10_encoder.h"
 
 namespace vok_test {
 
+namespace {
+
+// The CRC after one byte, bit by bit.
+constexpr std::uint16_t crc_step(std::uint16_t crc, std::uint8_t byte) {
+  crc ^= byte;
+  for (int bit = 0; bit < 8; ++bit) {
+    crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                    : static_cast<std::uint16_t>(crc >> 1);
+  }
+  return crc;
+}
+
+}  // namespace
+
 std::uint16_t crc16(const std::uint8_t* data, std::size_t size, std::uint16_t crc) {
+  // The step of each byte value from a CRC of 0, made by the rule above: the
+  // fuzz targets check files of megabytes.
+  static const auto step = [] {
+    std::array<std::uint16_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) t[b] = crc_step(0, static_cast<std::uint8_t>(b));
+    return t;
+  }();
   for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
-                      : static_cast<std::uint16_t>(crc >> 1);
-    }
+    crc = static_cast<std::uint16_t>((crc >> 8) ^ step[(crc ^ data[i]) & 0xFF]);
   }
   return crc;
 }
@@ -45,6 +63,25 @@ Bytes rle_encode(const Bytes& data) {
       out.push_back(0x90);
       out.push_back(static_cast<std::uint8_t>(copies + 1));
       more -= copies;
+    }
+  }
+  return out;
+}
+
+Bytes rle_decode(const Bytes& coded) {
+  Bytes out;
+  std::uint8_t last = 0;
+  for (std::size_t i = 0; i < coded.size(); ++i) {
+    if (coded[i] != 0x90) {
+      last = coded[i];
+      out.push_back(last);
+    } else if (i + 1 == coded.size()) {
+      break;
+    } else if (coded[++i] == 0) {
+      last = 0x90;
+      out.push_back(last);
+    } else {
+      out.insert(out.end(), coded[i] - 1u, last);
     }
   }
   return out;

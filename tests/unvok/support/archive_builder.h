@@ -46,6 +46,10 @@ std::uint16_t crc16(const Bytes& data);
 // equal bytes become marker pairs; the output never begins with a run.
 Bytes rle_encode(const Bytes& data);
 
+// The expansion of run-length coded bytes: before the first literal a run
+// repeats 0; a marker at the very end repeats nothing.
+Bytes rle_decode(const Bytes& coded);
+
 // XOR with the upper-cased password from its first character on (empty: unchanged).
 Bytes garble(Bytes data, std::string_view password);
 

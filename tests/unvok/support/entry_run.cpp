@@ -13,6 +13,7 @@ EntryRun run_entry(std::uint8_t method, const Bytes& data, std::uint16_t crc,
   if (loads.end_marker) b.end();
 
   MemoryServices sys;
+  sys.log_data_calls(false);
   sys.set_arguments({"unvok", "A.VOK", "OUT"});
   sys.add_file("A.VOK", b.bytes());
   sys.add_directory("OUT");

@@ -10,7 +10,20 @@ namespace vok_test {
 
 MemoryServices::MemoryServices() : conventions_{'/', 0, "-", "unvok", true} {}
 
-MemoryServices::~MemoryServices() = default;
+namespace {
+
+// Blocks released by earlier layers of the process, by size, for the next
+// reservations of the same size.
+std::vector<std::pair<std::size_t, std::unique_ptr<std::uint8_t[]>>>& spare_blocks() {
+  static std::vector<std::pair<std::size_t, std::unique_ptr<std::uint8_t[]>>> spare;
+  return spare;
+}
+
+}  // namespace
+
+MemoryServices::~MemoryServices() {
+  for (Block& b : blocks_) spare_blocks().emplace_back(b.size, std::move(b.bytes));
+}
 
 void MemoryServices::set_arguments(std::vector<std::string> arguments) {
   arguments_ = std::move(arguments);
@@ -72,19 +85,30 @@ long MemoryServices::read_answer(char* buffer, std::size_t capacity) {
 void* MemoryServices::reserve(std::size_t size) {
   reserved_sizes_.push_back(size);
   const int number = static_cast<int>(reserved_sizes_.size());
-  log_.push_back("reserve " + std::to_string(size));
+  if (log_data_) log_.push_back("reserve " + std::to_string(size));
   if (number == fail_number_ || fail_sizes_.count(size) != 0) return nullptr;
+  // Of exactly the size asked for, so that the sanitizer sees a reach past
+  // its end.
+  auto& spare = spare_blocks();
+  auto it = std::find_if(spare.begin(), spare.end(), [size](const auto& b) { return b.first == size; });
+  if (it != spare.end()) {
+    blocks_.push_back({size, std::move(it->second)});
+    spare.erase(it);
+  } else {
+    blocks_.push_back({size, std::make_unique<std::uint8_t[]>(size)});
+  }
   // Filled with a pattern so that reading unwritten buffer bytes shows.
-  blocks_.push_back(std::make_unique<std::uint8_t[]>(size));
-  std::memset(blocks_.back().get(), 0xA5, size);
-  return blocks_.back().get();
+  std::memset(blocks_.back().bytes.get(), 0xA5, size);
+  return blocks_.back().bytes.get();
 }
 
 void MemoryServices::release(void* block) {
-  log_.push_back("release");
+  if (log_data_) log_.push_back("release");
   auto it = std::find_if(blocks_.begin(), blocks_.end(),
-                         [block](const auto& b) { return b.get() == block; });
-  if (it != blocks_.end()) blocks_.erase(it);
+                         [block](const Block& b) { return b.bytes.get() == block; });
+  if (it == blocks_.end()) return;
+  spare_blocks().emplace_back(it->size, std::move(it->bytes));
+  blocks_.erase(it);
 }
 
 bool MemoryServices::open_archive(const char* name, unvok::FileHandle& handle) {
@@ -116,7 +140,7 @@ long MemoryServices::read(unvok::FileHandle handle, void* buffer, std::size_t si
   if (n > 0) std::memcpy(buffer, bytes.data() + it->second.position, n);
   it->second.position += static_cast<std::int64_t>(n);
   read_total_ += n;
-  log_.push_back("read " + std::to_string(n));
+  if (log_data_) log_.push_back("read " + std::to_string(n));
   return static_cast<long>(n);
 }
 
@@ -124,7 +148,7 @@ bool MemoryServices::seek(unvok::FileHandle handle, std::int32_t distance) {
   auto it = open_.find(handle);
   if (it == open_.end() || unseekable_) return false;
   it->second.position = std::max<std::int64_t>(0, it->second.position + distance);
-  log_.push_back("seek " + std::to_string(distance));
+  if (log_data_) log_.push_back("seek " + std::to_string(distance));
   return true;
 }
 
@@ -185,7 +209,7 @@ bool MemoryServices::open_output(const char* name, std::size_t target_length, un
 bool MemoryServices::write(unvok::FileHandle handle, const void* buffer, std::size_t size) {
   auto it = open_.find(handle);
   if (it == open_.end() || !it->second.output) return false;
-  log_.push_back("write " + it->second.name + " " + std::to_string(size));
+  if (log_data_) log_.push_back("write " + it->second.name + " " + std::to_string(size));
   if (write_total_ + size > write_limit_) return false;
   write_total_ += size;
   auto& bytes = written(it->second).bytes;
@@ -202,13 +226,13 @@ void MemoryServices::set_file_time(unvok::FileHandle handle, std::uint16_t date,
   f.date = date;
   f.time = time;
   f.dated = true;
-  log_.push_back("date " + it->second.name);
+  if (log_data_) log_.push_back("date " + it->second.name);
 }
 
 void MemoryServices::close(unvok::FileHandle handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return;
-  log_.push_back("close " + it->second.name);
+  if (log_data_) log_.push_back("close " + it->second.name);
   if (it->second.replacing) files_[it->second.name] = std::move(it->second.replacement);
   open_.erase(it);
 }

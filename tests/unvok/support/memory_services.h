@@ -20,6 +20,12 @@
 // question are fed as text, and exit_process throws ExitCalled so that
 // run_extractor returns the exit code. unvok_main starts every run from a
 // fresh program-wide record.
+//
+// Fuzz targets run the extractor thousands of times a second: they turn off
+// the log lines of the data path (reservations, reads, seeks, writes, dates,
+// closes), keeping those of names, answers and the exit, and every layer
+// takes its memory blocks from blocks of the same size that earlier layers
+// of the process released.
 #pragma once
 
 #include <cstddef>
@@ -87,6 +93,9 @@ class MemoryServices final : public unvok::Services {
   // replaced, since a replacement is a new file in the folder. Empty:
   // everything may be created.
   void make_read_only(std::string prefix) { read_only_ = std::move(prefix); }
+  // False: reservations, reads, seeks, writes, dates and closes are not
+  // logged (their failures still are).
+  void log_data_calls(bool on) { log_data_ = on; }
   // Every write to the console fails (a full standard output); the text
   // still reaches console(), so a test sees what was tried.
   void fail_console() { fail_console_ = true; }
@@ -157,7 +166,12 @@ class MemoryServices final : public unvok::Services {
   int fail_number_ = 0;
   std::set<std::size_t> fail_sizes_;
   std::vector<std::size_t> reserved_sizes_;
-  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+  struct Block {
+    std::size_t size;
+    std::unique_ptr<std::uint8_t[]> bytes;
+  };
+  std::vector<Block> blocks_;
+  bool log_data_ = true;
   std::size_t read_limit_ = SIZE_MAX;
   std::size_t read_total_ = 0;
   std::size_t write_limit_ = SIZE_MAX;

@@ -1,7 +1,9 @@
 #include "support/stage_rig.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "archive_io.h"
 #include "method10/window.h"
@@ -15,6 +17,16 @@ namespace vok_test {
 namespace {
 
 constexpr std::size_t work_area_size = 40977;
+
+// A buffer of exactly this size for this use, kept for the next run of the
+// same size: fuzz targets run the rig thousands of times a second, and the
+// exact size lets the sanitizer see a reach past the end.
+std::vector<std::uint8_t>& buffer(int use, std::size_t size) {
+  static std::map<std::pair<int, std::size_t>, std::vector<std::uint8_t>> kept;
+  std::vector<std::uint8_t>& b = kept[{use, size}];
+  b.resize(size);
+  return b;
+}
 
 // The plan's load sizes, used in turn, as the in-memory layer's list of read
 // sizes (whose last size repeats): long enough to cover the whole archive.
@@ -40,12 +52,16 @@ RigResult run_method10_stage(std::span<const std::uint8_t> stream, const RigPlan
   archive.insert(archive.end(), stream.begin(), stream.end());
   archive.insert(archive.end(), plan.trailer.begin(), plan.trailer.end());
   MemoryServices sys;
+  sys.log_data_calls(false);
   sys.add_file("A.VOK", archive);
   sys.set_load_sizes(read_sizes(plan, archive.size()));
 
-  std::vector<std::uint8_t> in_buf(plan.in_capacity);
-  std::vector<std::uint8_t> mid_buf(plan.mid_capacity);
-  std::vector<std::uint8_t> work_area(work_area_size, 0xA5);
+  std::vector<std::uint8_t>& in_buf = buffer(0, plan.in_capacity);
+  std::vector<std::uint8_t>& mid_buf = buffer(1, plan.mid_capacity);
+  // The decoder's part of the work area starts as a pattern, so that reading
+  // what it has not written shows.
+  std::vector<std::uint8_t>& work_area = buffer(2, work_area_size);
+  std::fill_n(work_area.begin(), Method10Decoder::work_area_bytes, std::uint8_t{0xA5});
   unvok::MidBuffer mid{mid_buf.data(), 0, static_cast<std::uint16_t>(plan.mid_capacity)};
   RecordingExpander next;
   auto decoder = std::make_unique<Method10Decoder>();
@@ -68,9 +84,9 @@ RigResult run_method10_stage(std::span<const std::uint8_t> stream, const RigPlan
   do {
     unvok::keep_unread(decoder->decode(unvok::entry_bytes_in_load(), mid, next));
     result.kept.push_back(p.carry_count);
-    result.window_pos = decoder->window_pos();
-    result.window.assign(work_area.begin(), work_area.begin() + Method10Decoder::work_area_bytes);
   } while (!unvok::advance_input());
+  result.window_pos = decoder->window_pos();
+  result.window.assign(work_area.begin(), work_area.begin() + Method10Decoder::work_area_bytes);
 
   if (plan.finish) {
     decoder->finish(mid, next);

@@ -187,6 +187,32 @@ TEST(LzwDecoder, EncodedStreamsRoundTripInEveryChunking) {
   }
 }
 
+// A code for the entry being defined by that very step takes its place (the
+// previous string's) before its string is written; when that write slides
+// the history, the place must move with it, or the string is copied from the
+// old offset and its last byte is whatever lay behind it there. Long runs,
+// and clear codes that keep the table from filling, bring such codes to the
+// slides of long outputs.
+TEST(LzwDecoder, EntryBeingDefinedKeepsItsPlaceWhenTheHistorySlides) {
+  LzwHarness h;
+  vok_test::LzwEncodeOptions cleared;
+  cleared.clear_every = 300;
+  const struct {
+    const char* what;
+    Bytes original;
+    vok_test::LzwEncodeOptions options;
+  } cases[] = {
+      {"long runs", vok_test::runs(400000, 9), {}},
+      {"three letters, cleared often", random_bytes(400000, 3, 9), cleared},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk : {std::size_t{7}, all_at_once}) {
+      SCOPED_TRACE(std::string(c.what) + ", chunk " + std::to_string(chunk));
+      ASSERT_EQ(h.decode(vok_test::lzw_encode(c.original, c.options), 13, chunk), c.original);
+    }
+  }
+}
+
 TEST(LzwDecoder, SmallMidBufferIsHandedOnBeforeAStringWouldNotFit) {
   LzwHarness h;
   const Bytes original = random_bytes(20000, 16, 4);  // strings of a few bytes

@@ -149,7 +149,11 @@ struct LzwCall {
     auto moved_place = [shift](std::uint32_t at) {
       return at - shift < kept ? at - shift : LzwDecoder::nowhere;
     };
-    for (unsigned code = 0; code < s.next_code; ++code) place[code] = moved_place(place[code]);
+    // The entry being defined by the code now being written holds a place
+    // already (that of the previous string), though next_code does not count
+    // it yet.
+    const unsigned placed = std::min(s.next_code + 1, table_entries);
+    for (unsigned code = 0; code < placed; ++code) place[code] = moved_place(place[code]);
     s.prev_place = moved_place(s.prev_place);
     s.written = kept;
     s.moved = kept;

@@ -74,11 +74,20 @@ bool replaced_only_when_allowed(const vok_test::MemoryServices& sys, bool overwr
 }
 
 // A file entry as this reader of the archive finds it: its output name and
-// the CRC its header states.
+// the CRC its header states. Names with bytes above 0x7F reach the file
+// system converted from the archive's character set; for them the name is
+// left empty and only the CRC is compared.
 struct Claim {
   std::string name;
   std::uint16_t crc;
 };
+
+bool plain_ascii(const std::string& name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) > 0x7F) return false;
+  }
+  return true;
+}
 
 unsigned get16(const std::uint8_t* at) { return at[0] | (at[1] << 8); }
 
@@ -113,7 +122,10 @@ std::vector<Claim> claims_of(const std::uint8_t* a, std::size_t size) {
       folders.push_back(name + "/");
       pos += 29;
     } else if (file || passed_over) {
-      if (file) claims.push_back({name, static_cast<std::uint16_t>(get16(a + pos + 23))});
+      if (file) {
+        claims.push_back({plain_ascii(name) ? name : std::string(),
+                          static_cast<std::uint16_t>(get16(a + pos + 23))});
+      }
       if (data > size - pos - 29) break;
       pos += 29 + static_cast<std::size_t>(data);
     } else {
@@ -160,7 +172,7 @@ bool holds_claimed_contents(const vok_test::MemoryServices::File& f, const std::
                             const std::vector<Claim>& claims) {
   const std::uint16_t crc = vok_test::crc16(f.bytes);
   for (const Claim& c : claims) {
-    if (c.name == name && c.crc == crc) return true;
+    if ((c.name.empty() || c.name == name) && c.crc == crc) return true;
   }
   return false;
 }

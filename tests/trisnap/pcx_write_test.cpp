@@ -440,6 +440,32 @@ TEST(WriteBuffer, EveryPixelOfAPatternLandsInItsPlanesBits) {
   }
 }
 
+// A header asking for more planes than a colour number has bits: planes 8
+// on hold nothing, however many there are (a shift of the colour number by
+// 32 or more planes would be undefined, and on this processor repeats the
+// low planes).
+TEST(WriteBuffer, PlanesBeyondTheColourNumbersBitsStayEmpty) {
+  enter(Kind::mid);
+  describe(640, 200);
+  PCXDATA.INFO.NUMOFPLANES = 40;
+  PCXDATA.INFO.BYTESPERLINE = 8;  // 40 planes of 8 bytes fill the 320-byte line
+  std::uint8_t* image = new_buffer(640, 200);
+  ASSERT_NE(image, nullptr);
+  // Colour 255 in the first 64 pixels of each row: in planes of 8 bytes,
+  // each plane's own bytes.
+  for (int y = 0; y < 200; ++y) std::memset(image + y * 640, 0xFF, 64);
+  TempDir dir;
+  const fs::path file = dir / "PLANES.PCX";
+  ASSERT_EQ(WRITEPCXFILEFROMBUF(file.c_str(), image), 0);
+  const Bytes b = read_file(file);
+  ASSERT_GE(b.size(), 128u);
+  std::size_t end = 0;
+  const auto lines = decode_lines(b, 128, 200, 320, &end);
+  Bytes expected(320, 0);
+  std::fill(expected.begin(), expected.begin() + 8 * 8, 0xFF);  // planes 0 to 7
+  for (int y = 0; y < 200; ++y) ASSERT_EQ(lines[y], expected) << "line " << y;
+}
+
 TEST(WriteBuffer, OneBytePerPixelWithTheDisplaysPalette) {
   enter(Kind::low);
   for (int r = 0; r < 256; ++r) set_register(r, r & 63, (r >> 2) & 63, 63 - (r & 63));

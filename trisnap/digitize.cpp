@@ -171,13 +171,6 @@ bool WHOLEFIELDS(std::uint64_t FROM, std::uint64_t START, std::int64_t* FIELDS) 
 
 bool ODDAFTER(std::int64_t FIELDS) { return (FIELDCLOCKODD == 255) != ((FIELDS & 1) != 0); }
 
-// Whether the field under way at moment T is odd, by the field clock.
-bool ODDAT(std::uint64_t T) {
-  const auto D = static_cast<std::int64_t>(T - FIELDCLOCKSTART);
-  constexpr auto F = static_cast<std::int64_t>(FIELD_NS);
-  return ODDAFTER(D >= 0 ? D / F : -((F - 1 - D) / F));
-}
-
 void SETFIELDCLOCK(std::uint64_t START, bool ODD) {
   FIELDCLOCKSTART = START;
   FIELDCLOCKODD = ODD ? 255 : 0;
@@ -199,13 +192,16 @@ std::uint16_t PLACEFIELD(FIELDSTART* FIELD) {
   std::uint64_t CHECKED = 0;
   if (AWAITSTABLE(SIGNALBIT, &RISE, &CHECKED) != 255) return 0;
   FIELD->START = RISE.MOMENT() - FIELDSYNCEND_NS;
-  FIELD->ODD = ODDAT(RISE.BEFORE);
+  // The kind follows from the whole fields since the clock's field, counted
+  // to the nearest, so a clock some way off (a genlock whose moment a pause
+  // blurred) still tells it.
+  std::int64_t N = 0;
+  const bool ONCLOCK = WHOLEFIELDS(FIELDCLOCKSTART, FIELD->START, &N);
+  FIELD->ODD = ODDAFTER(N);
   FIELD->SURE = false;
   if (!RISE.PLACED() || CHECKED - RISE.AFTER > STABLECHECK_NS) return 255;
-  std::int64_t N = 0;
-  if (WHOLEFIELDS(FIELDCLOCKSTART, FIELD->START, &N)) {
-    FIELD->ODD = ODDAFTER(N);
-  } else if (OFFCLOCKSTART == 0 || !WHOLEFIELDS(OFFCLOCKSTART, FIELD->START, &N)) {
+  std::int64_t SINCEOFF = 0;
+  if (!ONCLOCK && (OFFCLOCKSTART == 0 || !WHOLEFIELDS(OFFCLOCKSTART, FIELD->START, &SINCEOFF))) {
     OFFCLOCKSTART = FIELD->START;
     return 255;
   }

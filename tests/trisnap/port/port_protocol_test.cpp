@@ -212,6 +212,28 @@ TEST_F(PortProtocol, SamplesNeverInTimeEndTheCaptureIncomplete) {
   EXPECT_FALSE(rig.backend().realtime().raised());
 }
 
+TEST_F(PortProtocol, AGenlockWhoseMomentAPauseBlurredStillTellsTheKindsOfField) {
+  // Every pixel-count commit, the genlocks among them, is followed by a
+  // pause of 2 ms, so the field clock the genlock starts is that far off.
+  const Window windows[] = {{"low", LORES, NONINTERLACED, 0, 100, 200, 104},
+                            {"high", HIRES, INTERLACED, 0, 300, 480, 303}};
+  for (const Window& w : windows) {
+    SCOPED_TRACE(w.name);
+    testing_support::set_standin_variable("TRISNAP_STANDIN_COMMIT_PAUSE", "2000");
+    PortRig rig(testing_support::test_card_file());
+    testing_support::set_standin_variable("TRISNAP_STANDIN_COMMIT_PAUSE", nullptr);
+    ASSERT_TRUE(rig.opened());
+    std::vector<std::uint8_t> buffer(testing_support::picture_bytes(w), 0xEE);
+    IMAGEREQ req = testing_support::request_for(w, buffer.data());
+    INITIALIZEDIGITIZER(&req);
+    ::testing::internal::CaptureStderr();
+    const std::uint16_t result = GETPICTURE();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 255) << said;
+    EXPECT_EQ(testing_support::mismatches(testing_support::test_card(), w, buffer), "");
+  }
+}
+
 TEST_F(PortProtocol, APortThatCannotBeHadSaysWhyAndIsLeftClosed) {
   struct Case {
     const char* what;

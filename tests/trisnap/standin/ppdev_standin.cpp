@@ -17,6 +17,11 @@
 //                                 a pause of US after every sample request
 //                                 (AUTO FEED falling with INIT set), as from
 //                                 a port too slow for the digitizer
+//   TRISNAP_STANDIN_COMMIT_PAUSE=US
+//                                 a pause of US right after every commit of
+//                                 strobed pixel-count bytes (control 0x03 to
+//                                 0x09), so that the program cannot tell when
+//                                 a genlock happened to better than US
 //   TRISNAP_STANDIN_FAIL=permission|claimed
 //                                 open fails with EACCES, or PPCLAIM sleeps
 //                                 (as for a port another program holds) until
@@ -168,6 +173,7 @@ struct Device {
   std::unique_ptr<emulator::Digitizer> digitizer;
   Stalls stalls;
   std::uint64_t request_pause_ns = 0;
+  std::uint64_t commit_pause_ns = 0;
   bool recording = false;
   std::vector<TrisnapStandinCall> calls;
 
@@ -241,6 +247,8 @@ int open_device(int flags) {
   read_stalls(d.stalls);
   const char* request_pause = std::getenv("TRISNAP_STANDIN_REQUEST_PAUSE");
   d.request_pause_ns = request_pause != nullptr ? std::strtoull(request_pause, nullptr, 10) * 1000 : 0;
+  const char* commit_pause = std::getenv("TRISNAP_STANDIN_COMMIT_PAUSE");
+  d.commit_pause_ns = commit_pause != nullptr ? std::strtoull(commit_pause, nullptr, 10) * 1000 : 0;
   return fd;
 }
 
@@ -287,10 +295,12 @@ int device_ioctl(Device& d, unsigned long request, void* arg) {
       break;
     case PPWCONTROL: {
       const bool sample_request = (d.control & 0x02) != 0 && (*byte & 0x02) == 0 && (*byte & 0x04) != 0;
+      const bool count_commit = d.control == 0x03 && *byte == 0x09;
       d.control = *byte;
       d.digitizer->control_written(d.control);
       record(d, request, d.control);
       if (sample_request) time.pass(d.request_pause_ns);
+      if (count_commit) time.pass(d.commit_pause_ns);
       break;
     }
     case PPRSTATUS:

@@ -10,7 +10,6 @@
 // runs while the previous picture is still shown; the screen mode changes
 // only after it. With -o each full picture is saved from the screen as a PCX
 // file named from the first six characters of the name word.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -44,8 +43,9 @@ constexpr int SAMESCREEN = -1;
 
 // Base names keep at most this many characters before the resolution tag.
 constexpr std::size_t BASENAMELENGTH = 6;
-// Room for a base name, a two-letter tag, ".PCX" and the terminator.
-constexpr std::size_t NAMESIZE = 13;
+// Room for a base name of six characters of up to four bytes each, a
+// two-letter tag, ".PCX" and the terminator.
+constexpr std::size_t NAMESIZE = 4 * BASENAMELENGTH + 6 + 1;
 
 enum STAGE { FOCUS, LOW, MID, HIGH };
 
@@ -78,15 +78,17 @@ constexpr STAGEREQUEST REQUESTTABLE[] = {
     /* HIGH  */ {HIRES, INTERLACED, false, 0, 0, 480, 640, MODE640X480, 1, 4, 80},
 };
 
-// Set once a capture of this run found the digitizer not answering.
-std::uint16_t NORESPONSEREPORTED = 0;
-
-// The result of a capture: the first one that gave up says so on standard
-// error; the picture (what was captured before) is shown all the same.
-void CHECKCAPTURE(std::uint16_t RESULT) {
-  if (RESULT != NORESPONSE || NORESPONSEREPORTED != 0) return;
-  NORESPONSEREPORTED = 1;
-  std::fputs("digitizer not responding\n", stderr);
+// The result of a capture. A capture that gave up (the digitizer stopped
+// answering, or, for a picture to be saved, samples could not all be taken
+// in time; a focus frame with gaps is shown all the same) has no picture to
+// show or save: the run ends in text mode with the message and
+// PICTUREINCOMPLETE. Files already written for earlier pictures stay.
+void CHECKCAPTURE(std::uint16_t RESULT, bool WHOLEPICTURE) {
+  if (RESULT != NORESPONSE && !(WHOLEPICTURE && RESULT == INCOMPLETE)) return;
+  restorecrtmode();
+  std::printf(RESULT == NORESPONSE ? "Digitize - Digitizer not responding\n"
+                                   : "Digitize - picture incomplete\n");
+  console::exit_program(PICTUREINCOMPLETE);
 }
 
 void FILLREQ(STAGE WHICH) {
@@ -118,11 +120,7 @@ void CAPTURESTAGE(STAGE WHICH, const char* PCXNAME) {
   FILLREQ(WHICH);
   INITIALIZEDIGITIZER(&REQ);
   const std::uint16_t RESULT = GETPICTURE();
-  CHECKCAPTURE(RESULT);
-  if (RESULT == INCOMPLETE) {
-    std::printf("Digitize - picture incomplete\n");
-    console::exit_program(PICTUREINCOMPLETE);
-  }
+  CHECKCAPTURE(RESULT, true);
   if (ROW.GRAPHMODE == SAMESCREEN) {
     COLCENTEROFFSET = 0;
     ROWCENTEROFFSET = 0;
@@ -150,10 +148,48 @@ void CAPTURESTAGE(STAGE WHICH, const char* PCXNAME) {
   console::exit_program(1);
 }
 
-// NAME = BASE followed by TAG, in upper case.
+// NAME = BASE followed by TAG, with the letters a to z in upper case (the
+// bytes of other characters are left as they are).
 void MAKEOUTPUTNAME(char (&NAME)[NAMESIZE], const char* BASE, const char* TAG) {
   std::snprintf(NAME, NAMESIZE, "%s%s", BASE, TAG);
-  for (char& C : NAME) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  for (char& C : NAME) {
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+  }
+}
+
+// Bytes of the UTF-8 character starting at TEXT, or 0 when TEXT does not
+// start with one (a stray continuation byte, a cut or overlong sequence).
+std::size_t UTF8CHARACTERBYTES(const unsigned char* TEXT) {
+  const unsigned char LEAD = TEXT[0];
+  std::size_t LENGTH = 0;
+  if (LEAD < 0x80) return 1;
+  if (LEAD >= 0xC2 && LEAD <= 0xDF) LENGTH = 2;
+  else if (LEAD >= 0xE0 && LEAD <= 0xEF) LENGTH = 3;
+  else if (LEAD >= 0xF0 && LEAD <= 0xF4) LENGTH = 4;
+  else return 0;
+  for (std::size_t I = 1; I < LENGTH; ++I) {
+    if ((TEXT[I] & 0xC0) != 0x80) return 0;
+  }
+  if (LEAD == 0xE0 && TEXT[1] < 0xA0) return 0;   // overlong
+  if (LEAD == 0xED && TEXT[1] >= 0xA0) return 0;  // surrogate
+  if (LEAD == 0xF0 && TEXT[1] < 0x90) return 0;   // overlong
+  if (LEAD == 0xF4 && TEXT[1] >= 0x90) return 0;  // beyond U+10FFFF
+  return LENGTH;
+}
+
+// Bytes of the first COUNT characters of the LENGTH bytes at TEXT: counted
+// as UTF-8 characters when all LENGTH bytes are valid UTF-8, else as bytes.
+std::size_t LEADINGCHARACTERBYTES(const char* TEXT, std::size_t LENGTH, std::size_t COUNT) {
+  const auto* BYTES = reinterpret_cast<const unsigned char*>(TEXT);
+  std::size_t CUT = 0;
+  std::size_t CHARACTERS = 0;
+  for (std::size_t AT = 0; AT < LENGTH;) {
+    const std::size_t STEP = UTF8CHARACTERBYTES(BYTES + AT);
+    if (STEP == 0 || AT + STEP > LENGTH) return LENGTH < COUNT ? LENGTH : COUNT;
+    AT += STEP;
+    if (++CHARACTERS <= COUNT) CUT = AT;
+  }
+  return CUT;
 }
 
 void MAIN(int ARGC, char** ARGV) {
@@ -190,8 +226,10 @@ void MAIN(int ARGC, char** ARGV) {
   char HRNAME[NAMESIZE] = "";
   if (GENPCXFILE == 1) {
     char PROCESSEDFILENAME[NAMESIZE] = "";
+    // The name before its first dot, cut after six characters; a name in
+    // UTF-8 is cut between characters, any other name after six bytes.
     const std::size_t STRLENGTH = std::strcspn(IMAGEFILENAME, ".");
-    const std::size_t KEPT = STRLENGTH <= BASENAMELENGTH ? STRLENGTH : BASENAMELENGTH;
+    const std::size_t KEPT = LEADINGCHARACTERBYTES(IMAGEFILENAME, STRLENGTH, BASENAMELENGTH);
     std::memcpy(PROCESSEDFILENAME, IMAGEFILENAME, KEPT);
     PROCESSEDFILENAME[KEPT] = '\0';
     MAKEOUTPUTNAME(LRNAME, PROCESSEDFILENAME, "LR.PCX");
@@ -228,7 +266,7 @@ void MAIN(int ARGC, char** ARGV) {
   COLCENTEROFFSET = REQUESTTABLE[FOCUS].FIRSTPIXEL;
   ROWCENTEROFFSET = REQUESTTABLE[FOCUS].FIRSTLINE;
   while (!console::key_waiting()) {
-    CHECKCAPTURE(GETPICTURE());
+    CHECKCAPTURE(GETPICTURE(), false);
     DISPLAYPICTDATA1(PICTUREDATA);
   }
   console::read_key();
@@ -253,5 +291,7 @@ int main(int argc, char** argv) {
   static constexpr host::MediaScenes MEDIA{host::names_media_scene, host::open_media_scene};
   static host::Station STATION(emulator::MachineConfig::from_environment(), &MEDIA);
   MAIN(argc, argv);
-  console::exit_program(0);
+  // A PCX file whose palette could not be written did not stop the run; the
+  // run's status still says so.
+  console::exit_program(PCXWRITEFAILURE);
 }

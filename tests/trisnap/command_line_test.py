@@ -12,6 +12,7 @@ read back.
 import concurrent.futures
 import os
 import resource
+import select
 import signal
 import subprocess
 import sys
@@ -104,8 +105,9 @@ def run(trisnap, work, args, env_extra, preexec_fn=None, stderr=None):
 
 # (what, environment, expected output, status, what standard error holds)
 SETTING_CASES = [
-    ("no digitizer: every capture gives up, said once", {"TRISNAP_DIGITIZER": "absent"},
-     saved("SCENE"), 0, "digitizer not responding\n"),
+    ("no digitizer: the first capture gives up and ends the run, no file",
+     {"TRISNAP_DIGITIZER": "absent"},
+     saved("SCENE") + "Digitize - Digitizer not responding\n", 243, ""),
     ("memory size that is not one falls back to the default", {"TRISNAP_MEMORY": "12k"},
      saved("SCENE"), 0, "TRISNAP_MEMORY=12k is not a size in kilobytes; using 16384\n"),
     ("missing scene file", {"TRISNAP_SCENE": "no-such.pgm"},
@@ -167,6 +169,144 @@ def check_trace(trisnap):
     return failures
 
 
+def noise_scene(path):
+    """A still scene of gray levels that differ only below the 16-level step:
+    its 320x200 file codes to about a byte a pixel, the 16-colour files to
+    long runs, so a file-size limit can let every scan line of the first file
+    through and still refuse its palette, and the other files fit."""
+    import random
+    rng = random.Random(15)
+    width, height = 320, 240
+    with open(path, "wb") as f:
+        f.write(b"P5\n%d %d\n255\n" % (width, height))
+        f.write(bytes(128 + rng.randrange(4) * 4 + 1 for _ in range(width * height)))
+
+
+def check_palette_refused(trisnap):
+    """The 256-colour palette of the first file cannot be written: the
+    message, the run goes on to write the other two files, and its status
+    is the writer's (-12)."""
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        scene = os.path.join(work, "noise.pgm")
+        noise_scene(scene)
+        out = os.path.join(work, "out")
+        os.mkdir(out)
+        env = {"TRISNAP_SCENE": scene}
+        whole = run(trisnap, out, ["-o", "scene"], env)
+        sizes = {n: os.path.getsize(os.path.join(out, n)) for n in listing(out)}
+        lines_end = sizes.get("SCENELR.PCX", 769) - 769
+        if whole.returncode != 0 or max(sizes.get("SCENEMR.PCX", 0),
+                                        sizes.get("SCENEHR.PCX", 0)) > lines_end:
+            return ["palette refused: the scene does not make the files needed: %s" % sizes]
+        for name in sizes:
+            os.remove(os.path.join(out, name))
+        result = run(trisnap, out, ["-o", "scene"], env, preexec_fn=lambda: resource.setrlimit(
+            resource.RLIMIT_FSIZE, (lines_end, lines_end)))
+        text = result.stdout.decode()
+        if text != saved("SCENE") + "Error writing extended palette structure\n":
+            failures.append("palette refused: output %r" % text)
+        if result.returncode != 244:
+            failures.append("palette refused: status %d, expected 244" % result.returncode)
+        got = {n: os.path.getsize(os.path.join(out, n)) for n in listing(out)}
+        expected = dict(sizes, **{"SCENELR.PCX": lines_end})
+        if got != expected:
+            failures.append("palette refused: files %s, expected %s" % (got, expected))
+    return failures
+
+
+# (arguments as bytes, the base the file names start with)
+NAME_CASES = [
+    ("a\u00e9\u00e9\u00e9".encode(), "A\u00e9\u00e9\u00e9".encode()),
+    ("\u00e9" * 9, "\u00e9" * 6),
+    ("ab\u20acd\U0001F600fgh.x", "AB\u20acD\U0001F600F"),
+    (b"ab\xe9cdefgh", b"AB\xe9CDE"),          # not UTF-8: six bytes
+    (("\u00e9" * 7).encode()[:-1], ("\u00e9" * 3).encode()),   # a cut character: bytes
+]
+
+
+def check_names_cut_by_characters(trisnap):
+    """A name in UTF-8 is cut after six characters, never inside one; only
+    the letters a to z are put in upper case."""
+    failures = []
+    for given, base in NAME_CASES:
+        given = given if isinstance(given, bytes) else given.encode()
+        base = base if isinstance(base, bytes) else base.encode()
+        with tempfile.TemporaryDirectory() as work:
+            result = run(trisnap, work.encode(), [given] + [b"-o"], {})
+            want = [os.fsencode(n) for n in sorted(
+                os.fsdecode(base + t) for t in (b"HR.PCX", b"LR.PCX", b"MR.PCX"))]
+            got = sorted(os.listdir(work.encode()))
+            if result.returncode != 0 or got != want:
+                failures.append("name %r: status %d, files %r, expected %r"
+                                % (given, result.returncode, got, want))
+            if b"  " + base + b"LR.PCX for the low" not in result.stdout:
+                failures.append("name %r: the instructions name %r" % (given, base + b"LR.PCX"))
+    return failures
+
+
+def check_out_of_memory(trisnap):
+    """Whatever address space the host allows, the run ends in one of three
+    ways: complete (0), not started by the system's loader (127), or with
+    the memory message and 245, never with an uncaught exception or a
+    signal. The limits step from where the loader fails to where the whole
+    run fits, so some of them fail inside the program. (A sanitizer build
+    reserves more address space than such limits allow; it is not run.)"""
+    libraries = subprocess.run(["ldd", trisnap], stdout=subprocess.PIPE).stdout
+    if b"libasan" in libraries:
+        return []
+
+    def run_limited(kbytes):
+        with tempfile.TemporaryDirectory() as work:
+            limit = kbytes * 1024
+            return kbytes, run(trisnap, work, ["-o", "scene"], {}, stderr=subprocess.PIPE,
+                               preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
+                                                                     (limit, limit)))
+
+    failures = []
+    out_of_memory = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+        for kbytes, result in pool.map(run_limited, range(8000, 80000, 1500)):
+            if result.returncode == 245 and result.stdout.endswith(b"Not enough memory\n"):
+                out_of_memory += 1
+            elif result.returncode not in (0, 127):
+                failures.append("address space of %d KiB: status %d, output ends %r, errors %r"
+                                % (kbytes, result.returncode, result.stdout[-60:],
+                                   result.stderr[-200:]))
+    if out_of_memory == 0:
+        failures.append("no address-space limit ran out of memory inside the program")
+    return failures
+
+
+def check_output_before_waits(trisnap):
+    """Instructions written to a pipe arrive before the program waits: they
+    are all there while no key has been given yet."""
+    env = dict(os.environ, TRISNAP_DISPLAY="none")
+    for name in SETTINGS:
+        env.pop(name, None)
+    with tempfile.TemporaryDirectory() as work:
+        proc = subprocess.Popen([trisnap, "-o", "scene"], cwd=work, env=env,
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        seen = b""
+        while CLOSING.encode() not in seen:
+            ready, _, _ = select.select([proc.stdout], [], [], 30)
+            if not ready:
+                break
+            chunk = os.read(proc.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            seen += chunk
+        proc.stdin.write(b"ab")
+        proc.stdin.close()
+        rest = proc.stdout.read()
+        proc.wait(timeout=120)
+    if seen != saved("SCENE").encode():
+        return ["pipe: before any key only %r arrived" % seen]
+    if rest != b"" or proc.returncode != 0:
+        return ["pipe: status %d, then %r" % (proc.returncode, rest)]
+    return []
+
+
 def listing(work):
     found = []
     for root, _, names in os.walk(work):
@@ -209,16 +349,16 @@ def main():
             failures.extend(found)
     failures.extend(check_trace(trisnap))
 
-    # A disk that fills up during the 640x480 file: the first two files are
-    # whole, the third ends the program after its message, in text mode.
+    # A full disk for the 640x480 file: the first two files are whole, the
+    # third's header is refused and ends the program after its message.
     with tempfile.TemporaryDirectory() as work:
         os.symlink("/dev/full", os.path.join(work, "SCENEHR.PCX"))
         result = run(trisnap, work, ["-o", "scene"], {})
         text = result.stdout.decode()
-        if text != saved("SCENE") + "Error writing a compressed scan line\n":
+        if text != saved("SCENE") + "Error writing PCX file header\n":
             failures.append("full disk: output %r" % text)
-        if result.returncode != 248:
-            failures.append("full disk: status %d, expected 248" % result.returncode)
+        if result.returncode != 250:
+            failures.append("full disk: status %d, expected 250" % result.returncode)
         for kind, size_floor in (("LR", 128 + 200 + 769), ("MR", 128 + 200)):
             size = os.path.getsize(os.path.join(work, "SCENE%s.PCX" % kind))
             if size < size_floor:
@@ -248,6 +388,22 @@ def main():
             failures.append("tail refused: status %d, output %r" % (result.returncode, text))
         if listing(work) != ["SCENELR.PCX"]:
             failures.append("tail refused: files %s" % listing(work))
+
+    # A file-size limit of 0 bytes, its signal left at its default action:
+    # the program ignores it, and the first header ends the run with 250.
+    with tempfile.TemporaryDirectory() as work:
+        result = run(trisnap, work, ["-o", "scene"], {},
+                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0)))
+        text = result.stdout.decode()
+        if text != saved("SCENE") + "Error writing PCX file header\n" or result.returncode != 250:
+            failures.append("no room at all: status %d, output %r" % (result.returncode, text))
+        if listing(work) != ["SCENELR.PCX"] or os.path.getsize(os.path.join(work, "SCENELR.PCX")):
+            failures.append("no room at all: files %s" % listing(work))
+
+    failures.extend(check_palette_refused(trisnap))
+    failures.extend(check_names_cut_by_characters(trisnap))
+    failures.extend(check_out_of_memory(trisnap))
+    failures.extend(check_output_before_waits(trisnap))
 
     # A file that cannot be created ends the program with -7.
     with tempfile.TemporaryDirectory() as work:

@@ -127,7 +127,7 @@ TEST_F(PcxRead, DisplaysEachKindStraightFromTheFile) {
 struct Failure {
   const char* what;
   Bytes bytes;
-  const char* message;
+  std::string message;
   std::int16_t code;
 };
 
@@ -150,6 +150,10 @@ TEST_F(PcxRead, FailuresLeaveNoBufferAndNoOpenFile) {
   const Bytes planar = pcxtest::pcx_file(pcxtest::planar_picture(200));
   const Bytes chunky = pcxtest::pcx_file(pcxtest::chunky_picture());
   const char* corrupt = "Error Scanline corrupt in PCX file\n";
+  // Pictures the reader does not show are named by their kind.
+  const auto kind = [](const char* what) {
+    return std::string("Error PCX picture kind not supported: ") + what + "\n";
+  };
   const std::vector<Failure> cases = {
       {"header one byte short", cut(planar, 127), "Error reading PCX file header\n", -3},
       {"empty file", {}, "Error reading PCX file header\n", -3},
@@ -166,28 +170,28 @@ TEST_F(PcxRead, FailuresLeaveNoBufferAndNoOpenFile) {
       {"ends between a count byte and its data", with_count_byte(cut(planar, 128)), corrupt, -5},
       {"640 wide with Y2 300", with_header(pcxtest::planar_picture(200),
                                            [](Picture& p) { pcxtest::put16(p.header, pcxtest::kY2, 300); }),
-       corrupt, -5},
+       kind("1 bits per pixel, 4 planes, 640x301"), -5},
       {"640 wide with Y2 200", with_header(pcxtest::planar_picture(200),
                                            [](Picture& p) { pcxtest::put16(p.header, pcxtest::kY2, 200); }),
-       corrupt, -5},
+       kind("1 bits per pixel, 4 planes, 640x201"), -5},
       {"4 planes of 81 bytes", with_header(pcxtest::planar_picture(200),
                                            [](Picture& p) { pcxtest::put16(p.header, pcxtest::kBytesPerLine, 81); }),
-       corrupt, -5},
+       kind("1 bits per pixel, 4 planes, 640x200"), -5},
       {"planar plane of 100 bytes", with_header(pcxtest::planar_picture(200),
                                                 [](Picture& p) {
                                                   p.header[pcxtest::kPlanes] = 3;
                                                   pcxtest::put16(p.header, pcxtest::kBytesPerLine, 100);
                                                 }),
-       corrupt, -5},
+       kind("1 bits per pixel, 3 planes, 640x200"), -5},
       {"320-wide line of 321 bytes", with_header(pcxtest::chunky_picture(),
                                                  [](Picture& p) { pcxtest::put16(p.header, pcxtest::kBytesPerLine, 321); }),
-       corrupt, -5},
+       kind("8 bits per pixel, 1 planes, 320x200"), -5},
       {"255 planes of 255 bytes", with_header(pcxtest::planar_picture(200),
                                               [](Picture& p) {
                                                 p.header[pcxtest::kPlanes] = 255;
                                                 pcxtest::put16(p.header, pcxtest::kBytesPerLine, 255);
                                               }),
-       corrupt, -5},
+       kind("1 bits per pixel, 255 planes, 640x200"), -5},
   };
   for (const Failure& f : cases) {
     SCOPED_TRACE(f.what);
@@ -512,7 +516,7 @@ TEST_F(PcxRead, NameRuleAppendsPcxOnlyToNamesWithoutADot) {
   pcxtest::write_file(too_long + ".pcx", bytes);
   std::uint8_t* buffer = nullptr;
   std::int16_t code = 0;
-  EXPECT_EQ(read_to_buffer(too_long, &buffer, &code), "PCX file: " + too_long + " not found\n");
+  EXPECT_EQ(read_to_buffer(too_long, &buffer, &code), "PCX file name too long: " + too_long + "\n");
   EXPECT_EQ(code, -2);
   EXPECT_EQ(buffer, nullptr);
   fs::current_path(old);

@@ -554,7 +554,7 @@ TEST(WriteBuffer, CannotCreateKeepsTheBufferAndSaysSo) {
   console::release(image);
 }
 
-TEST(WriteBuffer, FullDiskIsAScanLineFailureAndKeepsTheBuffer) {
+TEST(WriteBuffer, FullDiskRefusesTheHeaderAndKeepsTheBuffer) {
   enter(Kind::high);
   describe(640, 480);
   std::uint8_t* image = new_buffer(640, 480);
@@ -565,8 +565,8 @@ TEST(WriteBuffer, FullDiskIsAScanLineFailureAndKeepsTheBuffer) {
   testing::internal::CaptureStdout();
   const std::uint32_t free_with_buffer = console::free_memory();
   const std::int16_t result = WRITEPCXFILEFROMBUF((dir / "FULL.PCX").c_str(), image);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error writing a compressed scan line\n");
-  EXPECT_EQ(result, -8);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error writing PCX file header\n");
+  EXPECT_EQ(result, -6);
   EXPECT_EQ(console::free_memory(), free_with_buffer) << "the buffer is still held";
   image[640 * 480 - 1] = 2;   // still the caller's
   console::release(image);
@@ -618,7 +618,7 @@ TEST(WriteBufferDeathTest, PaletteThatCannotBeWrittenIsMinusTwelve) {
 // disk that refuses only them must still fail the write: the file-size limit
 // is put where everything before the stream's final buffer fits. Each child
 // exits with what the writer returned, negated (0 when the screen writer
-// came back).
+// came back, or its kept failure).
 TEST(WriteDeathTest, BytesStillBufferedAtTheEndAreChecked) {
   struct Case {
     const char* name;
@@ -633,7 +633,7 @@ TEST(WriteDeathTest, BytesStillBufferedAtTheEndAreChecked) {
        "Error writing a compressed scan line\n"},
       {"screen 320x200, last lines", Kind::low, false, false, false, 248,
        "Error writing a compressed scan line\n"},
-      {"screen 320x200, palette", Kind::low, false, true, true, 0,
+      {"screen 320x200, palette", Kind::low, false, true, true, 12,
        "Error writing extended palette structure\n"},
       {"buffer 640x480, last lines", Kind::high, true, false, false, 8,
        "Error writing a compressed scan line\n"},
@@ -669,7 +669,8 @@ TEST(WriteDeathTest, BytesStillBufferedAtTheEndAreChecked) {
       } else {
         WRITEPCXFILE(file.c_str(), 1, 640, height, 4, 80);
       }
-      return 0;
+      // The screen writer carries on after a palette failure and keeps it.
+      return PCXWRITEFAILURE;
     };
 
     TempDir dir;
@@ -768,7 +769,25 @@ TEST(WriteScreenDeathTest, FailuresEndTheProgramWithTheirCode) {
         }
         WRITEPCXFILE(full.c_str(), 1, 640, 480, 4, 80);
       },
-      testing::ExitedWithCode(248), "Error writing a compressed scan line\n");
+      testing::ExitedWithCode(250), "Error writing PCX file header\n");
+  // No room for the whole header (the limit leaves room for the death
+  // test's own record of the message): the header's own failure, not a
+  // later line's.
+  const std::string limited = (dir / "LIMITHR.PCX").string();
+  for (const rlim_t room : {rlim_t{64}, rlim_t{127}}) {
+    SCOPED_TRACE(room);
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          signal(SIGXFSZ, SIG_IGN);
+          rlimit cap{};
+          cap.rlim_cur = cap.rlim_max = room;
+          setrlimit(RLIMIT_FSIZE, &cap);
+          enter(Kind::high);
+          WRITEPCXFILE(limited.c_str(), 1, 640, 480, 4, 80);
+        },
+        testing::ExitedWithCode(250), "Error writing PCX file header\n");
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ text, each with the program's whole output.
 """
 
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -119,13 +120,21 @@ def pillow_l_picture(path):
     im.save(path, format="PCX")
 
 
-def run(args, cwd, dump=None):
+def run(args, cwd, dump=None, file_size_limit=None):
     env = dict(os.environ, TRISNAP_DISPLAY="none")
     env.pop("TRISNAP_SCREENDUMP", None)
     if dump is not None:
         env["TRISNAP_SCREENDUMP"] = dump
+
+    def limit():
+        # The signal a write beyond the limit raises keeps its default action:
+        # the program must survive it on its own.
+        if file_size_limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+
     proc = subprocess.run([PCXSHOW] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                          preexec_fn=limit)
     return proc.returncode, proc.stdout.decode("latin-1")
 
 
@@ -283,19 +292,33 @@ def test_failure_statuses(folder):
         "cut.pcx": good[:128 + (len(good) - 128) // 2],
         "height300.pcx": header(y2=299) + good[128:],
         "toowide.pcx": header(bytes_per_line=81) + good[128:],
+        # Whole files of kinds the reader does not show: 24-bit colour (three
+        # planes of one byte a pixel) and a single pixel.
+        "rgb24.pcx": header(x2=319, y2=199, planes=3, bytes_per_line=320, bits=8)
+        + encode_line(bytes(960)) * 200,
+        "onepixel.pcx": header(x2=0, y2=0, planes=1, bytes_per_line=2, bits=8)
+        + encode_line(bytes(2)),
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
     cases = [
         ("missing, extended name", ["nosuch"], 254, "PCX file: nosuch.pcx not found\n"),
-        ("name of 76 characters", ["N" * 76], 254, "PCX file: %s not found\n" % ("N" * 76)),
+        ("name of 76 characters", ["N" * 76], 254, "PCX file name too long: %s\n" % ("N" * 76)),
         ("header cut short", ["short.pcx"], 253, "Error reading PCX file header\n"),
         ("first byte 11", ["notpcx.pcx"], 252, "Error not a PCX file\n"),
         ("X1 8", ["origin.pcx"], 247, "Error PCC file not PCX file\n"),
         ("data cut in the middle", ["cut.pcx"], 251, "Scanline corrupt in PCX file\n"),
-        ("640 wide, Y2 299", ["height300.pcx"], 251, "Scanline corrupt in PCX file\n"),
-        ("planes of 81 bytes", ["toowide.pcx"], 251, "Scanline corrupt in PCX file\n"),
+        ("640 wide, Y2 299", ["height300.pcx"], 251,
+         "Error PCX picture kind not supported: 1 bits per pixel, 4 planes, 640x300\n"),
+        ("planes of 81 bytes", ["toowide.pcx"], 251,
+         "Error PCX picture kind not supported: 1 bits per pixel, 4 planes, 640x200\n"),
+        ("24-bit colour", ["rgb24.pcx"], 251,
+         "Error PCX picture kind not supported: 8 bits per pixel, 3 planes, 320x200\n"),
+        ("one pixel", ["onepixel.pcx"], 251,
+         "Error PCX picture kind not supported: 8 bits per pixel, 1 planes, 1x1\n"),
+        ("-c of 24-bit colour", ["-c", "rgb24.pcx", "out.pcx"], 251,
+         "Error PCX picture kind not supported: 8 bits per pixel, 3 planes, 320x200\n"),
         ("-c of a missing file", ["-c", "nosuch", "out.pcx"], 254,
          "PCX file: nosuch.pcx not found\n"),
         ("-c of a cut file", ["-c", "cut.pcx", "out.pcx"], 251,
@@ -308,6 +331,14 @@ def test_failure_statuses(folder):
         check((got_status, out) == (status, message),
               "%s: status %d and %r (got %d and %r)" % (what, status, message, got_status, out))
     check(not os.path.exists(os.path.join(folder, "out.pcx")), "failed copies write no file")
+
+    # A file-size limit: the header is the first thing refused, and the
+    # writer's own status comes out instead of the process being killed.
+    for limit in (0, 100):
+        got_status, out = run(["-c", "planar200.pcx", "limited.pcx"], folder, file_size_limit=limit)
+        check((got_status, out) == (250, "Error writing PCX file header\n"),
+              "-c under a %d-byte limit: status 250 and the header message (got %d and %r)"
+              % (limit, got_status, out))
 
     # The truncated picture stays on the screen as far as it was decoded, in
     # the mode's initial colours (the file's palette is never installed).

@@ -1,5 +1,6 @@
 #include "host/display.h"
 
+#include <cstdio>
 
 namespace host {
 
@@ -23,6 +24,8 @@ void Display::tick(clock::time_point now) {
 }
 
 void Display::mode_changing(const emulator::VgaAdapter& adapter, emulator::VideoMode next) {
+  // What the program printed reaches its reader before the screen changes.
+  std::fflush(stdout);
   if (finished_) return;
   if (adapter.graphics() && dump_) {
     render(adapter, frame_);

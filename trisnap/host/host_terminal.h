@@ -1,7 +1,9 @@
 // The host terminal the program runs in: raw keyboard input without echo and
 // the alternate screen used to show graphics. Whatever is changed is put back
 // when the program ends, also when it is ended by a signal (interrupt,
-// termination, hang-up, quit).
+// termination, hang-up, quit), and while it is stopped (Ctrl-Z): when it goes
+// on in the foreground raw input and the alternate screen are taken again
+// and the picture is to be drawn anew.
 #pragma once
 
 namespace host {
@@ -21,5 +23,9 @@ void terminal_alternate_screen(bool on, int fd = 1);
 
 // Undoes everything above; safe to call more than once.
 void terminal_restore();
+
+// True once after the alternate screen was taken back from a stop: what it
+// showed is gone, so the whole picture must be drawn again.
+bool terminal_take_redraw();
 
 }  // namespace host

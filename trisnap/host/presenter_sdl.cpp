@@ -1,5 +1,7 @@
 #include "host/presenter_sdl.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 
 #include "host/sdl_library.h"
@@ -86,8 +88,23 @@ std::unique_ptr<Presenter> make_window_presenter(std::string* note) {
   const SdlLibrary* loaded = load_sdl(note);
   if (loaded == nullptr) return nullptr;
   const SdlLibrary& sdl = *loaded;
+  // Unless SDL_VIDEODRIVER names a driver, only a window system a person
+  // looks at will do: without one the library would quietly draw off screen.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  const bool driver_chosen = chosen != nullptr && *chosen != '\0';
+  if (!driver_chosen) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    sdl.SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "wayland,x11" : "x11");
+  }
   if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *note = std::string("no window: ") + sdl.GetError();
+    return nullptr;
+  }
+  const char* driver = sdl.GetCurrentVideoDriver();
+  if (!driver_chosen && (driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+                         std::strcmp(driver, "dummy") == 0)) {
+    *note = std::string("no window: no window system to show it on");
+    sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   SDL_Window* window = sdl.CreateWindow("trisnap", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,

@@ -64,6 +64,7 @@ void TermPresenter::show(const Frame& frame) {
     show_text();
     return;
   }
+  if (terminal_take_redraw()) last_grid_ = {};   // the terminal lost the picture
   const CellGrid g = grid();
   const bool same_grid = g.columns == last_grid_.columns && g.rows == last_grid_.rows;
   if (showing_ && same_grid && frame.width == last_width_ && frame.height == last_height_ &&

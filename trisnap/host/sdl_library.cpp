@@ -40,6 +40,7 @@ Loaded load() {
       find(handle, "SDL_InitSubSystem", l.InitSubSystem, e) &&
       find(handle, "SDL_QuitSubSystem", l.QuitSubSystem, e) &&
       find(handle, "SDL_GetError", l.GetError, e) && find(handle, "SDL_SetHint", l.SetHint, e) &&
+      find(handle, "SDL_GetCurrentVideoDriver", l.GetCurrentVideoDriver, e) &&
       find(handle, "SDL_CreateWindow", l.CreateWindow, e) &&
       find(handle, "SDL_DestroyWindow", l.DestroyWindow, e) &&
       find(handle, "SDL_CreateRenderer", l.CreateRenderer, e) &&

@@ -14,6 +14,7 @@ struct SdlLibrary {
   decltype(&::SDL_QuitSubSystem) QuitSubSystem;
   decltype(&::SDL_GetError) GetError;
   decltype(&::SDL_SetHint) SetHint;
+  decltype(&::SDL_GetCurrentVideoDriver) GetCurrentVideoDriver;
   decltype(&::SDL_CreateWindow) CreateWindow;
   decltype(&::SDL_DestroyWindow) DestroyWindow;
   decltype(&::SDL_CreateRenderer) CreateRenderer;

@@ -1,10 +1,13 @@
 #include "host/station.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <unistd.h>
+
+#include "host/out_of_memory.h"
 
 namespace host {
 namespace {
@@ -41,6 +44,10 @@ std::unique_ptr<Display> make_display(emulator::VgaAdapter& adapter,
 }  // namespace
 
 Station::Station(const emulator::MachineConfig& config, const MediaScenes* media) {
+  end_cleanly_without_memory();
+  // A file-size limit makes a write fail, which the program reports with
+  // its own status, instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   for (const std::string& warning : config.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
   std::string error;
   if (media != nullptr && media->names(config.scene_file)) {

@@ -19,7 +19,9 @@
 // and ends the process with status 1; a host port that cannot be had (no such
 // device, no permission, held by another program) does the same with status
 // port_unusable, before anything is shown; settings that fall back to a
-// default are reported on standard error and the run goes on. The screen is finished
+// default are reported on standard error and the run goes on. From its start
+// a failed allocation ends the process cleanly (out_of_memory.h) and a
+// file-size limit no longer ends it. The screen is finished
 // (a graphics screen still showing dumped, the terminal given back) when
 // the station is destroyed, so a program keeps its station in a static.
 #pragma once

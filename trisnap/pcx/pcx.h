@@ -85,6 +85,10 @@ inline constexpr std::uint8_t PALETTEMARKER = 12;
 extern PCX_FILE PCXDATA;
 extern std::uint16_t IMAGEWIDTH;    // pixels per line: 320 or 640
 extern std::uint16_t IMAGEHEIGHT;   // lines: 200, 350 or 480
+// The code of the first failure the screen writer reported and carried on
+// after (-12, a 256-colour palette not written); 0 while there has been
+// none. A program ends its run with it.
+extern std::int16_t PCXWRITEFAILURE;
 
 // Writer.
 
@@ -98,7 +102,9 @@ std::int16_t WRITEPCXHDR(const char* FILENAME, std::uint16_t BITSPERPIXEL, std::
 
 // Saves the picture on the screen (read back pixel by pixel) with the
 // display's colour registers. Ends the program with the failure code as
-// exit status when the header or a scan line cannot be written.
+// exit status when the header or a scan line cannot be written; a palette
+// that cannot be written is reported, kept in PCXWRITEFAILURE, and the
+// program goes on (in text mode).
 void WRITEPCXFILE(const char* FILENAME, std::uint16_t BITSPERPIXEL, std::uint16_t MAXX,
                   std::uint16_t MAXY, std::uint16_t PLANES, std::uint16_t BYTESPERLINE);
 

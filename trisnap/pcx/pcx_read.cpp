@@ -5,10 +5,11 @@
 //
 // Scan lines are decoded one at a time into the static SCANLINE and turned
 // into colour numbers in the static PIXELCOLORNUM; decoding allocates
-// nothing. A file whose header asks for more than those buffers hold, whose
-// runs would pass the end of the 320-byte line buffer, or whose 640-wide
-// picture has a height other than 200, 350 or 480 lines is treated as a file
-// with corrupt scan lines, so nothing is ever written past a buffer.
+// nothing. A file whose header asks for more than those buffers hold or
+// whose 640-wide picture has a height other than 200, 350 or 480 lines is a
+// kind of picture that is not supported; one whose runs would pass the end
+// of the 320-byte line buffer is a file with corrupt scan lines. Either way
+// nothing is ever written past a buffer.
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,19 @@ bool SETIMAGESIZE() {
   IMAGEWIDTH = 640;
   IMAGEHEIGHT = PLANARHEIGHT();
   return IMAGEHEIGHT != 0;
+}
+
+// True when the header describes a kind of picture this reader shows: 320 x
+// 200 with one byte a pixel, or 640 wide with 200, 350 or 480 lines, in
+// scan lines that fit the line buffers. Sets IMAGEWIDTH and IMAGEHEIGHT as
+// SETIMAGESIZE does. Otherwise prints which kind the file holds.
+bool SUPPORTEDKIND() {
+  if (SETIMAGESIZE() && LINEFITSBUFFERS()) return true;
+  std::printf("Error PCX picture kind not supported: %u bits per pixel, %u planes, %lux%lu\n",
+              unsigned{PCXDATA.PCXHEADER.BITPERPIX}, unsigned{PCXDATA.INFO.NUMOFPLANES},
+              static_cast<unsigned long>(PCXDATA.PCXHEADER.X2) + 1,
+              static_cast<unsigned long>(PCXDATA.PCXHEADER.Y2) + 1);
+  return false;
 }
 
 // For each plane byte, its eight pixels as eight bytes of 0 or 1 in memory
@@ -192,7 +206,7 @@ std::int16_t READPCXFILEHDR(const char* FILENAME, std::int16_t VERBOSE) {
   char EXTENDEDNAME[PCXNAMESIZE];
   const char* NAME = MAKEPCXFILENAME(FILENAME, EXTENDEDNAME);
   if (NAME == nullptr) {
-    std::printf("PCX file: %s not found\n", FILENAME);
+    std::printf("PCX file name too long: %s\n", FILENAME);
     return PCX_NOTFOUND;
   }
   PCXFILE = std::fopen(NAME, "rb");
@@ -278,8 +292,7 @@ std::int16_t READPCXFILETOBUF(const char* FILENAME, std::uint8_t** BUFFERPTR) {
     return PCX_ORIGIN;
   }
 
-  if (!SETIMAGESIZE()) {
-    std::printf("Error Scanline corrupt in PCX file\n");
+  if (!SUPPORTEDKIND()) {
     CLOSEPCXFILE();
     return PCX_CORRUPT;
   }
@@ -344,12 +357,9 @@ void DISPLAYPCXFILE(const char* FILENAME, std::int16_t VERBOSE) {
     console::exit_program(PCX_ORIGIN);
   }
 
-  INITGRAPHICS();
+  if (!SUPPORTEDKIND()) console::exit_program(PCX_CORRUPT);
 
-  if (!SETIMAGESIZE()) {
-    std::printf("Scanline corrupt in PCX file\n");
-    console::exit_program(PCX_CORRUPT);
-  }
+  INITGRAPHICS();
   if (IMAGEWIDTH == 320) {
     SET256COLORMODE();
   } else {

@@ -4,6 +4,7 @@
 PCX_FILE PCXDATA;
 std::uint16_t IMAGEWIDTH = 0;
 std::uint16_t IMAGEHEIGHT = 0;
+std::int16_t PCXWRITEFAILURE = 0;
 
 std::FILE* PCXFILE = nullptr;
 std::uint8_t SCANLINE[SCANLINESIZE];

@@ -188,7 +188,9 @@ std::int16_t WRITEPCXHDR(const char* FILENAME, std::uint16_t BITSPERPIXEL, std::
   }
   std::memset(PCXDATA.INFO.UNUSED, 0, sizeof PCXDATA.INFO.UNUSED);
 
-  if (std::fwrite(&PCXDATA, sizeof PCXDATA, 1, PCXFILE) != 1) {
+  // The header is flushed at once, so that a file that cannot take it
+  // fails here and not at a later scan line.
+  if (std::fwrite(&PCXDATA, sizeof PCXDATA, 1, PCXFILE) != 1 || !PCXFILEFLUSHED()) {
     REPORT("Error writing PCX file header\n");
     CLOSEPCXFILE();
     return PCX_HEADERWRITE;
@@ -225,8 +227,9 @@ void WRITEPCXFILE(const char* FILENAME, std::uint16_t BITSPERPIXEL, std::uint16_
     SCANLINEFAILED();
     console::exit_program(PCX_SCANLINEWRITE);
   }
-  // A palette that cannot be written is reported and the run goes on.
-  WRITEPALETTETAIL(EACHREGISTER);
+  // A palette that cannot be written is reported and the run goes on; the
+  // failure is kept for the run's status.
+  if (WRITEPALETTETAIL(EACHREGISTER) != 1 && PCXWRITEFAILURE == 0) PCXWRITEFAILURE = PCX_PALETTEWRITE;
   CLOSEPCXFILE();
 }
 

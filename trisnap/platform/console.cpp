@@ -18,11 +18,21 @@ void clear_screen() {
 
 bool key_waiting() { return platform::bound().machine().console().key_waiting(); }
 
-int read_key() { return platform::bound().machine().console().read_key(); }
+// Whatever the program printed is out before it waits, also on a pipe.
+int read_key() {
+  std::fflush(stdout);
+  return platform::bound().machine().console().read_key();
+}
 
-int read_char() { return platform::bound().machine().console().read_char(); }
+int read_char() {
+  std::fflush(stdout);
+  return platform::bound().machine().console().read_char();
+}
 
-void delay_ms(std::uint32_t ms) { platform::bound().machine().console().delay_ms(ms); }
+void delay_ms(std::uint32_t ms) {
+  std::fflush(stdout);
+  platform::bound().machine().console().delay_ms(ms);
+}
 
 void* alloc_zeroed(std::uint32_t count, std::uint32_t size) {
   return platform::bound().machine().console().alloc_zeroed(count, size);

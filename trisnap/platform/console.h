@@ -15,6 +15,9 @@ namespace console {
 // Clears the text screen (only when standard output is a terminal).
 void clear_screen();
 
+// The waits below (read_key, read_char, delay_ms) first flush standard
+// output, so that what was printed is seen while the program waits.
+
 // True when a key is waiting; neither waits nor takes the key.
 bool key_waiting();
 

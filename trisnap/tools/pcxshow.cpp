@@ -3,9 +3,10 @@
 //   pcxshow [-v] FILE      shows FILE (its header listed first with -v),
 //                          waits for a key, returns to text mode; status 0,
 //                          or the status the display ends with on failure
-//   pcxshow -c FILE OUT    loads FILE into an image buffer, shows it and
-//                          saves the buffer as OUT; status 0, or the low
-//                          byte of the first failure code
+//   pcxshow -c FILE OUT    loads FILE into an image buffer, shows it until
+//                          a key is pressed, then saves the buffer as OUT;
+//                          status 0, or the low byte of the first failure
+//                          code
 //
 // Any other command line prints the usage text and ends with status 1.
 #include <cstdint>
@@ -48,7 +49,7 @@ void DESCRIBEBUFFER() {
   std::uint8_t* IMAGE = nullptr;
   std::int16_t RESULT = READPCXFILETOBUF(FILENAME, &IMAGE);
   if (RESULT == PCX_OK) {
-    DISPLAYIMAGEINBUF(IMAGE, 1, 0);
+    DISPLAYIMAGEINBUF(IMAGE, 1, 1);
     DESCRIBEBUFFER();
     RESULT = WRITEPCXFILEFROMBUF(OUTNAME, IMAGE);
     // Only a buffer the writer did not release is still ours.

@@ -1,0 +1,30 @@
+#include "host/out_of_memory.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+#include <unistd.h>
+
+#include "host/host_terminal.h"
+#include "status.h"
+
+namespace host {
+namespace {
+
+// Called by operator new when it finds no memory. Nothing here allocates:
+// the terminal is restored, the message written, and the process ends at
+// once, since the destructors of a program that cannot allocate may fail too.
+[[noreturn]] void out_of_memory() {
+  terminal_restore();
+  static constexpr char kMessage[] = "Not enough memory\n";
+  ssize_t ignored = write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
+  (void)ignored;
+  _exit(static_cast<std::uint8_t>(NOTENOUGHMEMORY));
+}
+
+}  // namespace
+
+void end_cleanly_without_memory() { std::set_new_handler(out_of_memory); }
+
+}  // namespace host

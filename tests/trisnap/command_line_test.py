@@ -246,12 +246,14 @@ def check_names_cut_by_characters(trisnap):
 
 
 def check_out_of_memory(trisnap):
-    """Whatever address space the host allows, the run ends in one of three
-    ways: complete (0), not started by the system's loader (127), or with
-    the memory message and 245, never with an uncaught exception or a
-    signal. The limits step from where the loader fails to where the whole
-    run fits, so some of them fail inside the program. (A sanitizer build
-    reserves more address space than such limits allow; it is not run.)"""
+    """Memory the host cannot give ends the run with the memory message and
+    245, not with an uncaught exception or a signal. Below some address-space
+    limit the program never starts: the system's loader or the start-up of
+    the shared libraries fails (127, or a crash before the program's first
+    line). The lowest limit at which the program itself runs (0 or 245) is
+    found by halving; from there up every run must end complete or with the
+    message and 245, and some of them must run out of memory. (A sanitizer
+    build reserves more address space than such limits allow; it is not run.)"""
     libraries = subprocess.run(["ldd", trisnap], stdout=subprocess.PIPE).stdout
     if b"libasan" in libraries:
         return []
@@ -259,22 +261,36 @@ def check_out_of_memory(trisnap):
     def run_limited(kbytes):
         with tempfile.TemporaryDirectory() as work:
             limit = kbytes * 1024
-            return kbytes, run(trisnap, work, ["-o", "scene"], {}, stderr=subprocess.PIPE,
-                               preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
-                                                                     (limit, limit)))
+            return run(trisnap, work, ["-o", "scene"], {}, stderr=subprocess.PIPE,
+                       preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
 
+    def program_ran(result):
+        return result.returncode == 0 or (result.returncode == 245
+                                          and result.stdout.endswith(b"Not enough memory\n"))
+
+    low, high = 4096, 8 * 1024 * 1024   # KiB: nothing starts at low, the run fits in high
+    if run_limited(high).returncode != 0:
+        return ["out of memory: no run within %d KiB of address space" % high]
+    while high - low > 64:
+        middle = (low + high) // 2
+        if program_ran(run_limited(middle)):
+            high = middle
+        else:
+            low = middle
     failures = []
     out_of_memory = 0
+    limits = [high + 256 * step for step in range(12)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
-        for kbytes, result in pool.map(run_limited, range(8000, 80000, 1500)):
+        for kbytes, result in zip(limits, pool.map(run_limited, limits)):
             if result.returncode == 245 and result.stdout.endswith(b"Not enough memory\n"):
                 out_of_memory += 1
-            elif result.returncode not in (0, 127):
+            elif not program_ran(result):
                 failures.append("address space of %d KiB: status %d, output ends %r, errors %r"
                                 % (kbytes, result.returncode, result.stdout[-60:],
                                    result.stderr[-200:]))
     if out_of_memory == 0:
-        failures.append("no address-space limit ran out of memory inside the program")
+        failures.append("no address-space limit from %d KiB up ran out of memory inside the "
+                        "program" % high)
     return failures
 
 

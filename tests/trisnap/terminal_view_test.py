@@ -88,7 +88,12 @@ class Terminal:
     def finish(self, timeout=120):
         """Reads to the end; the exit status (None when it had to be killed)."""
         self.read_until(lambda o: False, timeout)
+        # The terminal closes a little before the process has ended.
+        deadline = time.monotonic() + 60
         finished, status = os.waitpid(self.pid, os.WNOHANG)
+        while finished == 0 and time.monotonic() < deadline:
+            time.sleep(0.05)
+            finished, status = os.waitpid(self.pid, os.WNOHANG)
         if finished == 0:
             os.kill(self.pid, signal.SIGKILL)
             os.waitpid(self.pid, 0)

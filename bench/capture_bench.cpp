@@ -2,10 +2,22 @@
 // digitizer and compares each with the time the real hardware needs: the
 // fields the capture spans, at 59.94 fields per second. Also counts heap
 // allocations during each capture; any allocation is a failure (exit 1).
+//
+//   capture_bench          no presenter, as in scripts and tests
+//   capture_bench term     the screen (a 320x200 picture) shown all the while
+//                          by the terminal presenter, writing to /dev/null,
+//                          as a person at a terminal sees a run
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "alloc_count.h"
 #include "digitize.h"
@@ -14,6 +26,8 @@
 #include "emulator/machine.h"
 #include "platform/ports.h"
 #include "emulator/scene.h"
+#include "host/display.h"
+#include "host/presenter_term.h"
 
 namespace {
 
@@ -29,7 +43,7 @@ constexpr double fields_per_second = 59.94;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const Stage stages[] = {
       {"focus 100x100", LORES, NONINTERLACED, 50, 110, 150, 210, 10},
       {"320x200", LORES, NONINTERLACED, 0, 0, 200, 320, 3},
@@ -39,6 +53,18 @@ int main() {
   bench::BenchMachine bench_machine;
   emulator::Clock& clock = bench_machine.machine().clock();
   std::vector<std::uint8_t> buffer(640 * 480);
+
+  std::unique_ptr<host::Display> display;
+  if (argc > 1 && std::strcmp(argv[1], "term") == 0) {
+    emulator::VgaAdapter& vga = bench_machine.machine().vga();
+    vga.set_mode(emulator::VideoMode::vga256);
+    for (std::uint32_t i = 0; i < 320 * 200; ++i) vga.memory()[i] = static_cast<std::uint8_t>(i % 320 / 5);
+    const int sink = open("/dev/null", O_WRONLY);
+    display = std::make_unique<host::Display>(
+        vga, std::make_unique<host::TermPresenter>(sink, host::CellGrid{100, 30}), std::nullopt);
+    display->tick();   // the first frame sizes every buffer
+    clock.set_watcher(display.get(), 1'000'000);
+  }
 
   std::printf("%-20s %8s %12s %12s %10s %8s\n", "capture", "fields", "wall ms", "hardware ms",
               "speed-up", "allocs");

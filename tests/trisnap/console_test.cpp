@@ -2,6 +2,7 @@
 // memory for large blocks and the end of the program.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -73,6 +74,41 @@ TEST(ConsoleTime, DelayMovesTheMachineClockByTheMilliseconds) {
   rig.console.delay_ms(0);
   rig.console.delay_ms(3);
   EXPECT_EQ(rig.clock.now_ns(), 4'003'000'000ull);
+}
+
+// With wall waits (a person watching) the millisecond wait and the virtual
+// time spent between key tests take as long on the wall clock; without them
+// neither waits at all. A key that comes ends the hold of a key test.
+TEST(ConsoleTime, WallWaitsFollowTheWallClockOnlyWhenOn) {
+  struct Case {
+    const char* what;
+    bool wall;
+    bool key;                     // a key is there for the key test
+    std::uint32_t delay_ms;       // the wait
+    std::uint64_t spent_ms;       // virtual time spent before the key test
+    int least_ms, most_ms;        // the wall time both take
+  } cases[] = {
+      {"virtual wait", false, false, 300, 0, 0, 100},
+      {"virtual key test", false, false, 0, 300, 0, 100},
+      {"wall wait", true, false, 300, 0, 290, 450},
+      {"wall key test", true, false, 0, 300, 290, 450},
+      {"wall key test, key there", true, true, 0, 300, 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(c.key ? "k" : "", false);
+    rig.console.set_wall_waits(c.wall);
+    const auto start = std::chrono::steady_clock::now();
+    rig.console.delay_ms(c.delay_ms);
+    rig.clock.advance_ns(c.spent_ms * 1'000'000);
+    EXPECT_EQ(rig.console.key_waiting(), c.key);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+    EXPECT_GE(took, c.least_ms);
+    EXPECT_LE(took, c.most_ms);
+    EXPECT_EQ(rig.clock.now_ns(), (c.delay_ms + c.spent_ms) * 1'000'000ull);
+  }
 }
 
 TEST(ConsoleMemory, BlocksAreZeroFilledAndCountAgainstTheCapacity) {

@@ -2,6 +2,14 @@
 
 Usage: terminal_view_test.py TRISNAP PCXSHOW
 
+- A capture run on a still scene: the 4000 ms wait takes 4 s of wall time,
+  the focus window uses well under half a core, and after the key each of
+  the three pictures reaches the terminal, the 320x200 and 640x200 ones
+  while the next capture runs; paced to the wall clock (TRISNAP_REALTIME=1)
+  output keeps arriving through the captures. With no presenter the same
+  run takes no wall time for its waits, and the port trace is the same
+  with the terminal presenter as with none.
+
 - Ctrl-Z during the focus window gives the terminal back (normal screen,
   line input and echo) while the program is stopped; going on takes it again
   and draws the whole picture anew, and keys are not echoed after it.
@@ -13,6 +21,7 @@ Usage: terminal_view_test.py TRISNAP PCXSHOW
 
 import os
 import pty
+import re
 import select
 import signal
 import struct
@@ -60,6 +69,7 @@ class Terminal:
             os.execve(argv[0], argv, env)
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
         self.out = bytearray()
+        self.arrivals = []   # (time, length of out after the chunk)
         self.closed = False
 
     def read_until(self, done, timeout):
@@ -79,6 +89,7 @@ class Terminal:
             if not chunk:
                 self.closed = True
             self.out += chunk
+            self.arrivals.append((time.monotonic(), len(self.out)))
         return done(self.out)
 
     def line_input(self):
@@ -187,6 +198,184 @@ def check_display_without_server(trisnap, work, failures):
     check(status == 0, "DISPLAY without a server: exit status %r" % status)
 
 
+TOKEN = re.compile(rb"\x1b\[(\d+);(\d+)H|\x1b\[([34])8;2;(\d+);(\d+);(\d+)m|\x1b\[0m"
+                   rb"|\x1b\[2J|\x1b\[\?1049h|\xe2\x96\x80")
+
+
+def pictures(data):
+    """The pictures a terminal showed: (offset, picture) after each frame the
+    terminal presenter wrote, the picture as the sorted cells of the screen,
+    ((row, column), (foreground, background)) each."""
+    cells = {}
+    row = col = 1
+    fg = bg = None
+    shown = []
+    for m in TOKEN.finditer(data):
+        token = m.group(0)
+        if m.group(1):
+            row, col = int(m.group(1)), int(m.group(2))
+        elif m.group(3):
+            colour = (int(m.group(4)), int(m.group(5)), int(m.group(6)))
+            if m.group(3) == b"3":
+                fg = colour
+            else:
+                bg = colour
+        elif token == b"\x1b[0m":
+            # The end of a frame (or the start of one after a new grid).
+            shown.append((m.end(), tuple(sorted(cells.items()))))
+        elif token in (b"\x1b[2J", b"\x1b[?1049h"):
+            cells = {}
+        else:
+            cells[(row, col)] = (fg, bg)
+            col += 1
+    return shown
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = data.split(maxsplit=4)
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, fields[4][-width * height * 3:]
+
+
+def on_terminal(path):
+    """A screen dump as the terminal presenter draws it on 100 x 30 cells:
+    80 x 60 half-cell pixels from column 11, two a cell."""
+    width, height, rgb = read_ppm(path)
+    pixel = lambda x, y: tuple(rgb[(y * width + x) * 3:(y * width + x) * 3 + 3])
+    cells = {}
+    for row in range(30):
+        for col in range(80):
+            x = col * width // 80
+            cells[(row + 1, col + 11)] = (pixel(x, 2 * row * height // 60),
+                                          pixel(x, (2 * row + 1) * height // 60))
+    return tuple(sorted(cells.items()))
+
+
+def still_scene(path):
+    """A still scene of smooth gray ramps: its 64-level and 16-level
+    pictures differ, and so do the 320-, 640- and 480-line samplings."""
+    width, height = 320, 240
+    with open(path, "wb") as f:
+        f.write(b"P5\n%d %d\n255\n" % (width, height))
+        f.write(bytes(((x * 255) // width + (y * 97) // height) & 255
+                      for y in range(height) for x in range(width)))
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def check_capture_run(trisnap, work, failures, realtime):
+    check = failures.check
+    label = "real time" if realtime else "virtual time"
+    scene = os.path.join(work, "still.pgm")
+    still_scene(scene)
+    dump_dir = os.path.join(work, "dumps-" + ("real" if realtime else "virtual"))
+    os.mkdir(dump_dir)
+    settings = dict(TRISNAP_DISPLAY="term", TRISNAP_SCENE=scene, TRISNAP_SCREENDUMP=dump_dir)
+    if realtime:
+        settings["TRISNAP_REALTIME"] = "1"
+    term = Terminal([trisnap, "-o", "still"], clean_env(**settings), work)
+    instructions = lambda o: b"Press any key after third image" in o
+    focus = lambda o: ENTER_ALTERNATE in o and o.count(HALF_BLOCK) > 100
+    check(term.read_until(instructions, 30), "%s: no instructions" % label)
+    said = term.arrivals[-1][0]
+    check(term.read_until(focus, 30), "%s: the focus window never appeared" % label)
+    start = term.out.find(ENTER_ALTERNATE)
+    shown_at = next(t for t, n in term.arrivals if n > start)
+    wait = shown_at - said
+    check(3.6 <= wait <= 4.4, "%s: the 4000 ms wait took %.2f s" % (label, wait))
+    if not realtime:
+        # The focus window at the camera's pace: the process mostly sleeps.
+        time.sleep(0.5)
+        before, t0 = cpu_seconds(term.pid), time.monotonic()
+        term.read_until(lambda o: False, 3)
+        used = (cpu_seconds(term.pid) - before) / (time.monotonic() - t0)
+        check(used < 0.5, "%s: the focus window uses %.2f of a core" % (label, used))
+    mark = len(term.out)
+    key_at = time.monotonic()
+    os.write(term.master, b"x")
+    # The program waits for the last key once the 640x480 picture is saved.
+    saved = lambda o: os.path.exists(os.path.join(work, "STILLHR.PCX"))
+    check(term.read_until(saved, 150), "%s: the captures never ended" % label)
+    term.read_until(lambda o: False, 1.5)
+    os.write(term.master, b"y")
+    status = term.finish()
+    check(status == 0, "%s: exit status %r" % (label, status))
+
+    # The three pictures as the screen dumps hold them, and where each first
+    # reached the terminal after the key.
+    dumps = sorted(os.listdir(dump_dir))[-3:]
+    expected = [on_terminal(os.path.join(dump_dir, d)) for d in dumps]
+    first = {}
+    for at, picture in pictures(bytes(term.out)):
+        if at > mark and picture in expected and picture not in first:
+            first[picture] = at
+    arrival = lambda offset: next(t for t, n in term.arrivals if n >= offset) - key_at
+    names = ("320x200", "640x200", "640x480")
+    for name, picture in zip(names, expected):
+        check(picture in first, "%s: the %s picture never reached the terminal" % (label, name))
+    # Each capture runs while the picture before it is shown: the 320x200
+    # picture arrives before the 640x200 one is drawn, that one before the
+    # 640x480 one.
+    order = [first.get(p) for p in expected]
+    check(None in order or order == sorted(order), "%s: pictures out of order %s" % (label, order))
+    if realtime and None not in order:
+        # Paced to the wall clock the captures take 5, 11 and 21 s: each
+        # picture waits on the screen for the next capture's end, and output
+        # keeps coming all through.
+        times = [arrival(o) for o in order]
+        check(times[1] - times[0] > 8 and times[2] - times[1] > 15,
+              "%s: the pictures came at %s s after the key" % (label, ["%.1f" % t for t in times]))
+        during = [key_at] + [t for t, n in term.arrivals if mark < n <= order[2]]
+        gap = max(b - a for a, b in zip(during, during[1:]))
+        check(gap < 1.6, "%s: output stopped for %.2f s during the captures" % (label, gap))
+    for name in os.listdir(work):
+        if name.endswith(".PCX"):
+            os.remove(os.path.join(work, name))
+
+
+
+def check_trace_is_the_presenters_own(trisnap, work, failures):
+    """Showing the screen costs no emulated time: a run on the terminal and
+    one with no presenter, both given their keys at once, make the same
+    port accesses at the same virtual times."""
+    traces = {}
+    for kind in ("term", "none"):
+        trace = os.path.join(work, "trace-" + kind)
+        env = clean_env(TRISNAP_DISPLAY=kind, TRISNAP_TRACE=trace)
+        if kind == "term":
+            term = Terminal([trisnap], env, work)
+            os.write(term.master, b"ab")
+            status = term.finish()
+        else:
+            status = subprocess.run([trisnap], cwd=work, env=env, input=b"ab",
+                                    stdout=subprocess.DEVNULL).returncode
+        failures.check(status == 0, "trace with %s: exit status %r" % (kind, status))
+        with open(trace, "rb") as f:
+            traces[kind] = f.read()
+    failures.check(len(traces["none"]) > 1000 and traces["term"] == traces["none"],
+                   "the terminal presenter changes the port trace (%d and %d bytes)"
+                   % (len(traces["term"]), len(traces["none"])))
+
+
+def check_no_presenter_takes_no_wall_time(trisnap, work, failures):
+    """Without a person watching, the waits are virtual: a whole run takes
+    far less than its 4000 ms wait. (A sanitizer build is too slow to tell.)"""
+    if b"libasan" in subprocess.run(["ldd", trisnap], stdout=subprocess.PIPE).stdout:
+        return
+    began = time.monotonic()
+    result = subprocess.run([trisnap, "-o", "scene"], cwd=work, input=b"ab",
+                            env=clean_env(TRISNAP_DISPLAY="none"), stdout=subprocess.DEVNULL)
+    took = time.monotonic() - began
+    failures.check(result.returncode == 0 and took < 3.5,
+                   "no presenter: status %d after %.2f s" % (result.returncode, took))
+
+
 def pillow_picture(path):
     from PIL import Image
     image = Image.new("P", (320, 200))
@@ -222,6 +411,10 @@ def main():
         print("SKIP: no pseudo-terminal:", e)
         return SKIPPED
     with tempfile.TemporaryDirectory() as work:
+        check_capture_run(trisnap, work, failures, realtime=False)
+        check_capture_run(trisnap, work, failures, realtime=True)
+        check_no_presenter_takes_no_wall_time(trisnap, work, failures)
+        check_trace_is_the_presenters_own(trisnap, work, failures)
         check_stop_and_continue(trisnap, work, failures)
         check_display_without_server(trisnap, work, failures)
         check_copy_shows_then_writes(pcxshow, work, failures)

@@ -1,12 +1,48 @@
 #include "emulator/console_services.h"
 
+#include <chrono>
+#include <thread>
+
 namespace emulator {
 namespace {
 
 constexpr int kIdleWaitMs = 10;                         // input poll while a key is awaited
 constexpr std::uint64_t kDelayStepNs = 10'000'000;      // redraw chances during a wait
 
+std::uint64_t wall_ns() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 }  // namespace
+
+void ConsoleServices::set_wall_waits(bool on) {
+  wall_waits_ = on;
+  mark_pace();
+}
+
+void ConsoleServices::mark_pace() {
+  pace_wall_ns_ = wall_ns();
+  pace_virtual_ns_ = clock_.now_ns();
+}
+
+void ConsoleServices::wait_wall_until(std::uint64_t until_ns, bool until_key) {
+  for (;;) {
+    const std::uint64_t now = wall_ns();
+    if (now >= until_ns) return;
+    if (host_ != nullptr) host_->refresh();
+    const std::uint64_t left_ms = (until_ns - now + 999'999) / 1'000'000;
+    const int step_ms = static_cast<int>(left_ms < kIdleWaitMs ? left_ms : kIdleWaitMs);
+    if (until_key) {
+      if (!pending_) pending_ = poll();
+      if (pending_ || input_->ended()) return;
+      input_->wait_for_input(step_ms);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(step_ms));
+    }
+  }
+}
 
 std::optional<int> ConsoleServices::poll() {
   if (host_ != nullptr) {
@@ -24,6 +60,13 @@ void ConsoleServices::idle() {
 bool ConsoleServices::key_waiting() {
   if (!pending_) pending_ = poll();
   if (!pending_ && input_->ended()) pending_ = kEndOfInputKey;
+  if (wall_waits_ && !pending_) {
+    // The virtual time since the last test passes on the wall clock too.
+    const std::uint64_t spent = clock_.now_ns() - pace_virtual_ns_;
+    const std::uint64_t until = pace_wall_ns_ + spent;
+    wait_wall_until(until, true);
+    mark_pace();
+  }
   return pending_.has_value();
 }
 
@@ -31,6 +74,7 @@ int ConsoleServices::read_key() {
   while (!key_waiting()) idle();
   int key = *pending_;
   pending_.reset();
+  if (wall_waits_) mark_pace();
   return key;
 }
 
@@ -51,13 +95,17 @@ int ConsoleServices::read_char() {
 }
 
 void ConsoleServices::delay_ms(std::uint32_t ms) {
-  std::uint64_t left = static_cast<std::uint64_t>(ms) * 1'000'000;
+  const std::uint64_t start_wall = wall_ns();
+  const std::uint64_t total = static_cast<std::uint64_t>(ms) * 1'000'000;
+  std::uint64_t left = total;
   while (left > 0) {
     const std::uint64_t step = left < kDelayStepNs ? left : kDelayStepNs;
     clock_.advance_ns(step);
     left -= step;
     if (host_ != nullptr) host_->refresh();
+    if (wall_waits_) wait_wall_until(start_wall + (total - left), false);
   }
+  if (wall_waits_) mark_pace();
 }
 
 }  // namespace emulator

@@ -3,6 +3,14 @@
 // while the program waits or looks for a key, and whose window may give
 // keys), the memory for large blocks and the machine clock.
 //
+// Waits run on virtual time, as everything else. With wall waits on (a
+// person watches the screen) they follow the wall clock too: delay_ms()
+// lasts its milliseconds of real time, and key_waiting() holds the program
+// back until the wall clock has caught up with the virtual time spent since
+// the last test, so a loop that captures and tests for a key runs at the
+// camera's real pace, without spinning. A key that arrives ends such a hold
+// at once.
+//
 // A key taken from the input by key_waiting() is kept until read_key() or
 // read_char() takes it. The end of input is a key that is always waiting and
 // reads as '\r'. read_char() takes a whole line from a terminal and hands
@@ -38,6 +46,9 @@ class ConsoleServices {
   int read_char();
   void delay_ms(std::uint32_t ms);
 
+  void set_wall_waits(bool on);
+  bool wall_waits() const { return wall_waits_; }
+
   void* alloc_zeroed(std::uint32_t count, std::uint32_t size) { return heap_.allocate(count, size); }
   void release(void* block) { heap_.release(block); }
   std::uint32_t free_memory() const { return heap_.available(); }
@@ -46,6 +57,11 @@ class ConsoleServices {
   // A key from the window or the input, if one is there now.
   std::optional<int> poll();
   void idle();
+  // Wall waits: the wall clock and virtual time now, as the start of the
+  // next stretch to catch up with; and waiting until the wall clock is at
+  // `wall_ns` (earlier when a key comes, if `until_key`).
+  void mark_pace();
+  void wait_wall_until(std::uint64_t wall_ns, bool until_key);
 
   KeySource* input_;
   LargeHeap& heap_;
@@ -54,6 +70,9 @@ class ConsoleServices {
   std::optional<int> pending_;   // a key seen by key_waiting() and not yet taken
   std::string line_;             // input taken by read_char() and not yet handed out
   std::size_t line_next_ = 0;    // the next character of line_ to hand out
+  bool wall_waits_ = false;
+  std::uint64_t pace_wall_ns_ = 0;      // wall clock at the start of the stretch
+  std::uint64_t pace_virtual_ns_ = 0;   // virtual time at the start of the stretch
 };
 
 }  // namespace emulator

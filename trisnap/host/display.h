@@ -2,14 +2,19 @@
 // presenter at most about 30 times a second, and to the screen dump each time
 // a graphics screen is left.
 //
-// Nothing here runs on its own: the console services call refresh() while
-// the program waits or tests for a key, so drawing never slows a capture.
+// Nothing here runs on its own. The console services call refresh() while
+// the program waits or tests for a key, and the machine's clock, watched,
+// calls time_passed() every millisecond of virtual time, so the screen is
+// shown as it is also while a capture runs. Either only looks at the wall
+// clock unless a frame interval has passed; a redraw costs wall time and
+// never virtual time, so the captures and their port accesses stay the same.
 #pragma once
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
+#include "emulator/clock.h"
 #include "emulator/host_link.h"
 #include "emulator/vga_adapter.h"
 #include "host/frame.h"
@@ -18,7 +23,9 @@
 
 namespace host {
 
-class Display final : public emulator::ScreenObserver, public emulator::HostLink {
+class Display final : public emulator::ScreenObserver,
+                      public emulator::HostLink,
+                      public emulator::ClockWatcher {
  public:
   using clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kFrameInterval{33};
@@ -34,6 +41,9 @@ class Display final : public emulator::ScreenObserver, public emulator::HostLink
   void tick(clock::time_point now = clock::now());
 
   void refresh() override { tick(); }
+  void time_passed() override { tick(); }
+  // A person sees the screen (the presenter is not the one that shows nothing).
+  bool watched() const { return !finished_ && presenter_->watched(); }
   // A key pressed where the screen is shown.
   std::optional<int> poll_key() override { return presenter_->poll_key(); }
 

@@ -19,6 +19,8 @@ class Presenter {
   virtual void show_text() = 0;
   // A key pressed where the presenter shows the screen, if any.
   virtual std::optional<int> poll_key() { return std::nullopt; }
+  // A person sees what this presenter shows.
+  virtual bool watched() const { return true; }
 };
 
 enum class PresenterKind { none, term, sdl };
@@ -40,6 +42,7 @@ class NullPresenter final : public Presenter {
  public:
   void show(const Frame&) override {}
   void show_text() override {}
+  bool watched() const override { return false; }
 };
 
 }  // namespace host

@@ -27,6 +27,9 @@ void append_color(std::string& out, bool background, const std::uint8_t* c) {
   out += 'm';
 }
 
+// A picture that stays the same is written whole again this often.
+constexpr std::chrono::seconds kRewriteInterval{1};
+
 }  // namespace
 
 TermLayout term_layout(CellGrid grid) {
@@ -67,9 +70,13 @@ void TermPresenter::show(const Frame& frame) {
   if (terminal_take_redraw()) last_grid_ = {};   // the terminal lost the picture
   const CellGrid g = grid();
   const bool same_grid = g.columns == last_grid_.columns && g.rows == last_grid_.rows;
+  const auto now = std::chrono::steady_clock::now();
   if (showing_ && same_grid && frame.width == last_width_ && frame.height == last_height_ &&
-      frame.rgb == last_rgb_)
-    return;
+      frame.rgb == last_rgb_) {
+    if (now - last_written_ < kRewriteInterval) return;
+    cells_.clear();   // the same picture, written whole again
+  }
+  last_written_ = now;
   out_.clear();
   if (!showing_) {
     terminal_alternate_screen(true, fd_);

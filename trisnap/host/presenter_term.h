@@ -2,10 +2,12 @@
 // screen with 24-bit colour, two pixels a character cell (an upper half block
 // in the upper pixel's colour over the lower pixel's colour), scaled to the
 // largest 4:3 picture that fits the terminal and centred. Only the cells that
-// changed since the last frame are written again. The text screen is the
-// terminal's normal screen.
+// changed since the last frame are written again; a picture that stays the
+// same is written again whole once a second, which mends a terminal that
+// something else wrote on. The text screen is the terminal's normal screen.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,6 +53,7 @@ class TermPresenter final : public Presenter {
   std::vector<std::uint8_t> last_rgb_;  // the last frame drawn, to skip repeats
   std::vector<std::uint64_t> cells_;   // colours of each cell on the terminal; empty: unknown
   std::string out_;                    // escape sequences of one frame
+  std::chrono::steady_clock::time_point last_written_{};   // when a frame was last written
 };
 
 }  // namespace host

@@ -12,6 +12,10 @@
 namespace host {
 namespace {
 
+// How often the clock lets the display look at the wall clock: a millisecond
+// of virtual time is a few thousand port accesses.
+constexpr std::uint64_t kWatchIntervalNs = 1'000'000;
+
 [[noreturn]] void fail(const std::string& message, int status = 1) {
   std::fprintf(stderr, "trisnap: %s\n", message.c_str());
   std::exit(status);
@@ -70,12 +74,20 @@ Station::Station(const emulator::MachineConfig& config, const MediaScenes* media
   }
   display_ = make_display(machine_->vga(), config);
   machine_->console().connect(keys_, display_.get());
+  // A person watching sees the screen while captures run, and the waits
+  // meant for them take wall time.
+  if (display_->watched()) {
+    machine_->clock().set_watcher(display_.get(), kWatchIntervalNs);
+    machine_->console().set_wall_waits(true);
+  }
   binding_ = host_port_ ? std::make_unique<platform::MachineBinding>(*machine_, *host_port_, *host_port_)
                         : std::make_unique<platform::MachineBinding>(*machine_);
 }
 
 Station::~Station() {
   binding_.reset();
+  machine_->clock().set_watcher(nullptr, 0);
+  machine_->console().set_wall_waits(false);
   display_->finish();
   machine_->console().connect(no_keys_, nullptr);
   machine_->bus().set_trace(nullptr);

@@ -185,7 +185,13 @@ def check_stop_and_continue(trisnap, work, failures):
 def check_display_without_server(trisnap, work, failures):
     check = failures.check
     with_window = b"libSDL2" in subprocess.run(["ldd", trisnap], stdout=subprocess.PIPE).stdout
-    term = Terminal([trisnap], clean_env(DISPLAY=":77"), work)
+    # The window library's failed start leaves a block of the message-bus
+    # library behind, which a sanitizer build would report as our leak.
+    suppressions = os.path.join(work, "leaks.supp")
+    with open(suppressions, "w") as f:
+        f.write("leak:libdbus-1.so\n")
+    term = Terminal([trisnap], clean_env(DISPLAY=":77", LSAN_OPTIONS="suppressions=" + suppressions),
+                    work)
     focus = lambda o: ENTER_ALTERNATE in o and o.count(HALF_BLOCK) > 100
     check(term.read_until(focus, 30), "DISPLAY without a server: no picture on the terminal")
     os.write(term.master, b"x")

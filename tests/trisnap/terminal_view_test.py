@@ -184,7 +184,11 @@ def check_stop_and_continue(trisnap, work, failures):
 
 def check_display_without_server(trisnap, work, failures):
     check = failures.check
-    with_window = b"libSDL2" in subprocess.run(["ldd", trisnap], stdout=subprocess.PIPE).stdout
+    # Whether this build can open a window at all: it says so when asked for one.
+    probe = subprocess.run([trisnap, "?"], env=clean_env(TRISNAP_DISPLAY="sdl", TRISNAP_VGA="absent"),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, cwd=work)
+    with_window = b"no window support" not in probe.stderr
     # The window library's failed start leaves a block of the message-bus
     # library behind, which a sanitizer build would report as our leak.
     suppressions = os.path.join(work, "leaks.supp")

@@ -28,12 +28,18 @@ SKIPPED = 77   # the exit status CTest counts as a skipped test
 
 
 def read_until(fd, out, done, timeout):
-    """Appends output to `out` until done(out) or nothing came for `timeout` s.
+    """Appends output to `out` until done(out) or `timeout` s have passed (a
+    picture that stays is written again each second, so output never stops).
 
     True when done(out) holds or the terminal was closed (the program ended).
     """
+    import time
+    deadline = time.monotonic() + timeout
     while not done(out):
-        ready, _, _ = select.select([fd], [], [], timeout)
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return False
+        ready, _, _ = select.select([fd], [], [], left)
         if not ready:
             return False
         try:

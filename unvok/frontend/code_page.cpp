@@ -4,6 +4,16 @@ namespace unvok {
 
 namespace {
 
+// The characters the code page shows for the control bytes 0x01 to 0x1F:
+// on the DOS screen they were pictures, not commands.
+constexpr std::uint16_t control_pictures[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 0x00
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 0x10
+};
+constexpr std::uint16_t delete_picture = 0x2302;
+
 // The characters of bytes 0x80 to 0xFF; bytes below 0x80 are ASCII.
 constexpr std::uint16_t upper_half[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
@@ -29,11 +39,13 @@ constexpr std::uint16_t upper_half[128] = {
 std::size_t code_page_to_utf8(const std::uint8_t* name, char* out) {
   char* at = out;
   for (; *name != 0; ++name) {
-    if (*name < 0x80) {
-      *at++ = static_cast<char>(*name);
+    const std::uint8_t b = *name;
+    const bool layout = b == '\t' || b == '\n' || b == '\r';
+    if ((b >= 0x20 && b < 0x7F) || layout) {
+      *at++ = static_cast<char>(b);
       continue;
     }
-    const unsigned c = upper_half[*name - 0x80];
+    const unsigned c = b < 0x20 ? control_pictures[b] : b == 0x7F ? delete_picture : upper_half[b - 0x80];
     if (c < 0x800) {
       *at++ = static_cast<char>(0xC0 | (c >> 6));
     } else {

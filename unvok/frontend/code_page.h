@@ -1,6 +1,10 @@
 // Stored names are DOS names in code page 437; the extractor composes output
 // names and shows them in UTF-8, the character set of today's systems. The
-// plain-name rules look at the stored bytes, before this conversion.
+// plain-name rules look at the stored bytes, before this conversion. Texts
+// from the archive (the descriptions of information entries) are shown the
+// same way; their control bytes other than tab, line feed and carriage return
+// become the code page's pictures for them, so an archive cannot send the
+// terminal a command (an escape sequence, a bell, a backspace over a name).
 #pragma once
 
 #include <cstddef>
@@ -11,7 +15,7 @@ namespace unvok {
 // The most bytes one stored character takes in UTF-8.
 inline constexpr std::size_t utf8_per_character = 3;
 
-// Writes the NUL-terminated stored name as UTF-8 with its NUL into out, which
+// Writes the NUL-terminated stored name or text as UTF-8 with its NUL into out, which
 // holds at least utf8_per_character bytes per stored character and one more;
 // returns the length without the NUL.
 std::size_t code_page_to_utf8(const std::uint8_t* name, char* out);

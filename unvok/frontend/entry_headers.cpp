@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive_io.h"
+#include "frontend/code_page.h"
 #include "frontend/listing.h"
 #include "messages.h"
 #include "record.h"
@@ -128,11 +129,13 @@ bool show_description(std::uint8_t method) {
       std::memcpy(text, p.in_buf + at + 3, copied);
       text[copied - 1] = 0;
       state.front.description_length = static_cast<std::uint16_t>(n);
+      char shown[sizeof state.front.description * utf8_per_character + 1];
+      code_page_to_utf8(reinterpret_cast<const std::uint8_t*>(text), shown);
       if (state.front.listing || state.front.testing) {
-        list_note(method, text);
+        list_note(method, shown);
       } else {
         show(method == 20 ? "\r\nExtracting " : "\r\n   Extracting ");
-        show(text);
+        show(shown);
       }
       return true;
     }

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "in_process.h"
 #include "support/entry_run.h"
+#include "support/in_process.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 5) return 0;

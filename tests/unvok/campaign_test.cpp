@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "binary_run.h"
-#include "in_process.h"
+#include "support/binary_run.h"
+#include "support/in_process.h"
 #include "support/lzw_encoder.h"
 #include "support/m10_encoder.h"
 #include "support/run_promises.h"

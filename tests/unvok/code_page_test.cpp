@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "binary_run.h"
-#include "in_process.h"
+#include "support/binary_run.h"
+#include "support/in_process.h"
 
 namespace vok_test {
 namespace {

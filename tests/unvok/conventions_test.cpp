@@ -3,7 +3,7 @@
 // mark, '/' and '-' as switch characters. Run in-process.
 #include <gtest/gtest.h>
 
-#include "in_process.h"
+#include "support/in_process.h"
 
 namespace vok_test {
 namespace {
@@ -83,9 +83,9 @@ TEST(Conventions, SplitLineUsageNamesTheSwitchesWithSlash) {
   SplitRun r("", "A.vok", one_file());
   r.go();
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(
-      r.sys.console().find("Usage:  UNVOK <archive name> [/o] [/q] [/l] [/t] [/g<password>] [<path>]\r\n"),
-      std::string::npos);
+  EXPECT_NE(r.sys.console().find(
+                "Usage:  UNVOK <archive name> [/o] [/q] [/l] [/t] [/g<password>] [<path>]\r\n"),
+            std::string::npos);
   EXPECT_NE(r.sys.console().find("      /g<password> = use password on Garbled archive\r\n"),
             std::string::npos);
 }

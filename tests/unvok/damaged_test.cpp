@@ -3,7 +3,7 @@
 // hint, nothing created outside the target, no crash.
 #include <gtest/gtest.h>
 
-#include "in_process.h"
+#include "support/in_process.h"
 
 namespace vok_test {
 namespace {

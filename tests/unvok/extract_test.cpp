@@ -3,7 +3,7 @@
 // large entries, passwords and the CRC check.
 #include <gtest/gtest.h>
 
-#include "in_process.h"
+#include "support/in_process.h"
 
 namespace vok_test {
 namespace {
@@ -98,7 +98,8 @@ TEST(Extract, DescriptionsAreCutAt59CharactersShownSafelyAndOddRecordsShowNothin
       // code page's pictures for them, the upper half as its characters;
       // tab, carriage return and line feed keep their places.
       {"control bytes",
-       ArchiveBuilder::info_record(0, to_bytes(std::string("A\x1B[2J\x07\x08\xE1\t\r\nB\x7F\0", 14))),
+       ArchiveBuilder::info_record(0,
+                                   to_bytes(std::string("A\x1B[2J\x07\x08\xE1\t\r\nB\x7F\0", 14))),
        "\r\nExtracting A\xE2\x86\x90[2J\xE2\x80\xA2\xE2\x97\x98\xC3\x9F\t\r\nB\xE2\x8C\x82"},
       {"no type-0 record", other, ""},
       {"empty payload", ArchiveBuilder::info_record(0, Bytes{}), ""},

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "binary_run.h"
-#include "in_process.h"
+#include "support/binary_run.h"
+#include "support/in_process.h"
 #include "support/run_promises.h"
 
 namespace vok_test {

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "binary_run.h"
-#include "in_process.h"
+#include "support/binary_run.h"
+#include "support/in_process.h"
 
 namespace vok_test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "in_process.h"
+#include "support/in_process.h"
 #include "support/lzw_encoder.h"
 
 namespace vok_test {

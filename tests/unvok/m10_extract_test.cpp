@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "binary_run.h"
-#include "in_process.h"
 #include "support/archive_builder.h"
+#include "support/binary_run.h"
+#include "support/in_process.h"
 #include "support/m10_encoder.h"
 #include "support/test_data.h"
 

@@ -2,8 +2,8 @@
 // built program extracts it completely.
 #include <gtest/gtest.h>
 
-#include "binary_run.h"
-#include "in_process.h"
+#include "support/binary_run.h"
+#include "support/in_process.h"
 
 namespace vok_test {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "binary_run.h"
-#include "in_process.h"
+#include "support/binary_run.h"
+#include "support/in_process.h"
 
 namespace vok_test {
 namespace {

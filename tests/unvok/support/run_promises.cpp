@@ -1,6 +1,6 @@
 #include "support/run_promises.h"
 
-#include "in_process.h"
+#include "support/in_process.h"
 
 namespace vok_test {
 

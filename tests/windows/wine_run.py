@@ -46,11 +46,22 @@ def run(program, argument_string="", cwd=None, answers=None, extra_env=None, tim
     env = dict(os.environ)
     if extra_env:
         env.update(extra_env)
+    result = _run_once([setting("WINE"), program, *words], cwd, answers, env, timeout)
+    # Wine's loader loses its connection to the wine server now and then on a
+    # busy machine ("wine client error:0: recvmsg: Connection reset by
+    # peer"); the program has then not run to its end. Such a run is Wine's
+    # failure, not the program's, and is made once more.
+    if result.code != 0 and b"wine client error" in result.errors:
+        result = _run_once([setting("WINE"), program, *words], cwd, answers, env, timeout)
+    return result
+
+
+def _run_once(command, cwd, answers, env, timeout):
     # Standard error goes to a file: the wine server that the first program
     # starts inherits it and outlives the program, so a pipe would stay open.
     with tempfile.TemporaryFile() as errors:
         completed = subprocess.run(
-            [setting("WINE"), program, *words],
+            command,
             cwd=cwd,
             input=answers if answers is not None else b"",
             stdout=subprocess.PIPE,

@@ -20,11 +20,13 @@
 //   the file the run was writing when it ended with exit code 1.
 // A test or a listing creates, opens for output and asks nothing, and
 // changes no file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,27 @@ namespace {
 
 const std::map<std::string, std::string> existing_files = {
     {"OUT/A.TXT", "old A"}, {"OUT/B.BIN", "old B"}, {"OUT/SUB/F.TXT", "old F"}};
+
+// The log line "<verb><name>" (verb with its space) names this file.
+bool names(std::string_view line, std::string_view verb, std::string_view name) {
+  return line.size() == verb.size() + name.size() && line.starts_with(verb) &&
+         line.ends_with(name);
+}
+
+bool replaced(const vok_test::MemoryServices& sys, std::string_view name) {
+  for (const std::string& line : sys.log()) {
+    if (names(line, "replace ", name)) return true;
+  }
+  return false;
+}
+
+bool same_bytes(const vok_test::MemoryServices::File& f, std::span<const std::uint8_t> bytes) {
+  return !f.dated && std::equal(f.bytes.begin(), f.bytes.end(), bytes.begin(), bytes.end());
+}
+
+bool same_text(const vok_test::MemoryServices::File& f, std::string_view text) {
+  return same_bytes(f, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
 
 std::string answers_from(unsigned bits) {
   std::string text;
@@ -51,24 +74,35 @@ std::string answers_from(unsigned bits) {
   return text;
 }
 
+// The files are the archive and (with existing files) those files, all as
+// they were before the run, and no others.
+bool as_before(const vok_test::MemoryServices& sys, std::span<const std::uint8_t> archive,
+               bool existing) {
+  if (sys.files().size() != 1 + (existing ? existing_files.size() : 0)) return false;
+  const auto* a = sys.file("A.VOK");
+  if (a == nullptr || !same_bytes(*a, archive)) return false;
+  for (const auto& [name, old] : existing_files) {
+    const auto* f = sys.file(name);
+    if (existing && (f == nullptr || !same_text(*f, old))) return false;
+  }
+  return true;
+}
+
 // A file that was there before was replaced only when allowed.
 bool replaced_only_when_allowed(const vok_test::MemoryServices& sys, bool overwrite) {
-  std::string last_answer;
+  std::string_view last_answer;
   for (const std::string& line : sys.log()) {
-    if (line.rfind("answer ", 0) == 0) last_answer = line.substr(7);
-    if (line.rfind("replace ", 0) != 0) continue;
-    const std::string name = line.substr(8);
-    if (existing_files.count(name) == 0 || overwrite) continue;
+    if (line.starts_with("answer ")) last_answer = std::string_view(line).substr(7);
+    if (!line.starts_with("replace ")) continue;
+    const std::string_view name = std::string_view(line).substr(8);
+    if (existing_files.count(std::string(name)) == 0 || overwrite) continue;
     if (last_answer.empty() || (last_answer[0] != 'y' && last_answer[0] != 'Y')) return false;
-    last_answer.clear();
+    last_answer = {};
   }
   for (const auto& [name, old] : existing_files) {
     const auto* f = sys.file(name);
     if (f == nullptr) continue;
-    const bool changed = std::string(f->bytes.begin(), f->bytes.end()) != old;
-    bool replaced = false;
-    for (const std::string& line : sys.log()) replaced = replaced || line == "replace " + name;
-    if (changed && !replaced) return false;
+    if (!same_text(*f, old) && !replaced(sys, name)) return false;
   }
   return true;
 }
@@ -144,24 +178,17 @@ struct Written {
 
 Written written_by(const vok_test::MemoryServices& sys, bool existing) {
   Written w;
-  auto replaced = [&](const std::string& name) {
-    for (const std::string& line : sys.log()) {
-      if (line == "replace " + name) return true;
-    }
-    return false;
-  };
   for (const auto& [name, file] : sys.files()) {
-    if (name.rfind("OUT/", 0) != 0) continue;
-    if (existing && existing_files.count(name) != 0 && !replaced(name)) continue;
+    if (!name.starts_with("OUT/")) continue;
+    if (existing && existing_files.count(name) != 0 && !replaced(sys, name)) continue;
     w.names.push_back(name);
   }
   for (const std::string& line : sys.log()) {
-    for (const char* verb : {"open ", "replace "}) {
-      const std::string v(verb);
-      if (line.rfind(v, 0) != 0) continue;
-      const std::string name = line.substr(v.size());
+    for (std::string_view verb : {"open ", "replace "}) {
+      if (!line.starts_with(verb)) continue;
+      const std::string_view name = std::string_view(line).substr(verb.size());
       for (const std::string& n : w.names) {
-        if (n == name) w.last = name;
+        if (n == name) w.last = n;
       }
     }
   }
@@ -217,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 0x02) args.push_back("-q");
   if (flags & 0x04) args.push_back("-gKey");
   sys.set_arguments(args);
-  sys.add_file("A.VOK", vok_test::Bytes(data + 2, data + size));
+  sys.add_file("A.VOK", data + 2, size - 2);
   sys.add_directory("OUT");
   sys.set_target("OUT/");
   if (flags & 0x08) sys.fail_reservation_size(40000);
@@ -233,26 +260,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 0x40) sys.fail_answers();
   if (flags & 0x80) sys.make_read_only("OUT/");
 
-  const auto files_before = sys.files();
+  // The files there before the run: the archive, and the existing files.
+  const std::span<const std::uint8_t> archive(data + 2, size - 2);
   const int code = vok_test::run_extractor(sys);
   if (testing || listing) {
     const std::string broken = broken_by_a_look(sys, code);
     if (!broken.empty()) fail(broken, sys);
-    if (sys.files() != files_before) fail("a test or listing changed a file", sys);
+    if (!as_before(sys, archive, (flags & 0x20) != 0)) fail("a test or listing changed a file", sys);
     return 0;
   }
   const std::string broken = vok_test::broken_promise(sys, code);
   if (!broken.empty()) fail(broken, sys);
-  for (const auto& [name, file] : files_before) {
-    if (name.rfind("OUT/", 0) == 0) continue;
-    const auto* now = sys.file(name);
-    if (now == nullptr || !(*now == file)) fail("a file outside the target changed: " + name, sys);
+  const auto* kept = sys.file("A.VOK");
+  if (kept == nullptr || !same_bytes(*kept, archive)) {
+    fail("a file outside the target changed: A.VOK", sys);
   }
   if ((flags & 0x20) && !replaced_only_when_allowed(sys, (flags & 0x01) != 0)) {
     fail("a file replaced unasked", sys);
   }
 
-  const std::vector<Claim> claims = claims_of(data + 2, size - 2);
+  const std::vector<Claim> claims = claims_of(archive.data(), archive.size());
   const Written written = written_by(sys, (flags & 0x20) != 0);
   for (const std::string& name : written.names) {
     if (name == written.last && code != 0) continue;

@@ -15,9 +15,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 
 #include "support/entry_run.h"
 #include "support/in_process.h"
+
+namespace {
+
+// The runs of one input, their storage kept for the next.
+vok_test::EntryRun whole, split, cut;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 5) return 0;
@@ -27,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i < 5; ++i) loads.sizes.push_back(1 + data[i]);
   loads.data_lead = choice >> 3;
   loads.short_memory = (choice & 2) != 0;
-  const vok_test::Bytes stream(data + 5, data + size);
+  const std::span<const std::uint8_t> stream(data + 5, size - 5);
 
-  const vok_test::EntryRun whole = vok_test::run_entry(method, stream, 0);
-  const vok_test::EntryRun split = vok_test::run_entry(method, stream, 0, loads);
+  vok_test::run_entry(whole, method, stream, 0);
+  vok_test::run_entry(split, method, stream, 0, loads);
 
   if (!whole.broken.empty() || !split.broken.empty()) std::abort();
   if (split.code != whole.code || split.console != whole.console || split.output != whole.output) {
@@ -41,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (choice & 4) {
     loads.end_marker = false;
-    const vok_test::EntryRun cut = vok_test::run_entry(method, stream, 0, loads);
+    vok_test::run_entry(cut, method, stream, 0, loads);
     if (!cut.broken.empty() || cut.output != whole.output) std::abort();
   }
   return 0;

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "support/archive_builder.h"
@@ -36,22 +37,27 @@ namespace {
 constexpr std::size_t one_load = 0xFFFF;
 constexpr std::size_t largest_stream = one_load - 29 - 2;
 
+
+// The runs of one input, their storage kept for the next.
+vok_test::RigResult whole, divided;
+vok_test::EntryRun cut;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const unsigned choice = data[0];
-  const std::vector<std::uint8_t> stream(data + 1, data + std::min(size, 1 + largest_stream));
+  const std::span<const std::uint8_t> stream(data + 1, std::min(size - 1, largest_stream));
 
   vok_test::RigPlan whole_plan;
   whole_plan.in_capacity = one_load;
-  const vok_test::RigResult whole = vok_test::run_method10_stage(stream, whole_plan);
+  vok_test::run_method10_stage(whole, stream, whole_plan);
 
   vok_test::RigPlan plan;
   plan.load_sizes = {1 + (choice & 7), 1 + (choice >> 3 & 7) * 9};
   plan.mid_capacity = (choice & 0x80) ? 100 : 20000;
   plan.lead = choice & 0x40 ? 0 : 29;
-  const vok_test::RigResult divided = vok_test::run_method10_stage(stream, plan);
+  vok_test::run_method10_stage(divided, stream, plan);
 
   for (std::size_t kept : divided.kept) {
     if (kept > 3) std::abort();
@@ -66,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vok_test::EntryLoads loads;
   loads.sizes = plan.load_sizes;
   loads.end_marker = false;
-  const vok_test::EntryRun cut = vok_test::run_entry(10, stream, 0, loads);
+  vok_test::run_entry(cut, 10, stream, 0, loads);
   if (!cut.broken.empty()) std::abort();
   const vok_test::Bytes expanded = vok_test::rle_decode(whole.output);
   if (cut.output.size() < expanded.size() ||

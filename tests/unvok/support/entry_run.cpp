@@ -7,15 +7,24 @@ namespace vok_test {
 
 EntryRun run_entry(std::uint8_t method, const Bytes& data, std::uint16_t crc,
                    const EntryLoads& loads) {
-  ArchiveBuilder b;
-  b.header(method, name_field("E.BIN"), static_cast<std::uint32_t>(data.size()), crc);
-  b.raw(data);
-  if (loads.end_marker) b.end();
+  EntryRun run;
+  run_entry(run, method, data, crc, loads);
+  return run;
+}
+
+void run_entry(EntryRun& run, std::uint8_t method, std::span<const std::uint8_t> data,
+               std::uint16_t crc, const EntryLoads& loads) {
+  ArchiveBuilder head;
+  head.header(method, name_field("E.BIN"), static_cast<std::uint32_t>(data.size()), crc);
+  Bytes archive = spare_bytes();
+  archive.insert(archive.end(), head.bytes().begin(), head.bytes().end());
+  archive.insert(archive.end(), data.begin(), data.end());
+  if (loads.end_marker) archive.insert(archive.end(), {0x1A, 0x00});
 
   MemoryServices sys;
   sys.log_data_calls(false);
   sys.set_arguments({"unvok", "A.VOK", "OUT"});
-  sys.add_file("A.VOK", b.bytes());
+  sys.add_file("A.VOK", std::move(archive));
   sys.add_directory("OUT");
   sys.set_target("OUT/");
   if (loads.short_memory) sys.fail_reservation_size(40000);
@@ -26,12 +35,10 @@ EntryRun run_entry(std::uint8_t method, const Bytes& data, std::uint16_t crc,
     sys.set_load_sizes(sizes);
   }
 
-  EntryRun run;
   run.code = run_extractor(sys);
   run.console = sys.console();
-  if (const auto* f = sys.file("OUT/E.BIN")) run.output = f->bytes;
+  sys.swap_bytes("OUT/E.BIN", run.output);
   run.broken = broken_promise(sys, run.code);
-  return run;
 }
 
 }  // namespace vok_test

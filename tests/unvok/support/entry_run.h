@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,11 @@ struct EntryLoads {
 
 EntryRun run_entry(std::uint8_t method, const Bytes& data, std::uint16_t crc,
                    const EntryLoads& loads = {});
+
+// The same into run, whose storage (the output's above all) the next run
+// into it reuses: for fuzz targets that run entries thousands of times a
+// second.
+void run_entry(EntryRun& run, std::uint8_t method, std::span<const std::uint8_t> data,
+               std::uint16_t crc, const EntryLoads& loads = {});
 
 }  // namespace vok_test

@@ -1,14 +1,13 @@
 #include "support/memory_services.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "frontend/run.h"
 #include "record.h"
 
 namespace vok_test {
-
-MemoryServices::MemoryServices() : conventions_{'/', 0, "-", "unvok", true} {}
 
 namespace {
 
@@ -19,10 +18,156 @@ std::vector<std::pair<std::size_t, std::unique_ptr<std::uint8_t[]>>>& spare_bloc
   return spare;
 }
 
+// Storage given back, the last one given back taken first. A few are kept:
+// a run holds only a few files at once.
+constexpr std::size_t most_kept_bytes = 16;
+
+std::vector<std::vector<std::uint8_t>>& kept_bytes() {
+  static std::vector<std::vector<std::uint8_t>> kept;
+  return kept;
+}
+
+// Of each kind of spare part, this many are kept; a layer with more lets the
+// rest go.
+constexpr std::size_t most_kept_parts = 64;
+
+template <class T>
+void keep(std::vector<T>& spare, T&& part) {
+  if (spare.size() < most_kept_parts) spare.push_back(std::move(part));
+}
+
+template <class T>
+T take(std::vector<T>& spare) {
+  if (spare.empty()) return T{};
+  T part = std::move(spare.back());
+  spare.pop_back();
+  return part;
+}
+
+// An integer as text, without a string of its own.
+struct Number {
+  explicit Number(long long value) { size = std::to_chars(text, text + sizeof text, value).ptr - text; }
+  std::string_view view() const { return {text, static_cast<std::size_t>(size)}; }
+  char text[24];
+  std::ptrdiff_t size;
+};
+
 }  // namespace
 
+std::vector<std::uint8_t> spare_bytes() {
+  auto& kept = kept_bytes();
+  if (kept.empty()) return {};
+  std::vector<std::uint8_t> bytes = std::move(kept.back());
+  kept.pop_back();
+  return bytes;
+}
+
+void keep_bytes(std::vector<std::uint8_t>&& bytes) {
+  auto& kept = kept_bytes();
+  if (bytes.capacity() == 0 || kept.size() == most_kept_bytes) return;
+  bytes.clear();
+  kept.push_back(std::move(bytes));
+}
+
+// What the layers of this process leave for the next one: the nodes of the
+// maps and sets (with the storage of their names and files), log lines and
+// the storage of the log, console and answer texts. Fuzz targets make a
+// layer thousands of times a second; with these, a layer's run needs hardly
+// any fresh memory.
+struct MemoryServices::Spares {
+  std::vector<FileMap::node_type> files;
+  std::vector<NameSet::node_type> names;
+  std::vector<OpenMap::node_type> opens;
+  std::vector<std::string> texts;
+  std::vector<std::vector<std::string>> logs;
+  std::vector<std::vector<std::size_t>> sizes;
+};
+
+MemoryServices::Spares& MemoryServices::spares() {
+  static Spares spares;
+  return spares;
+}
+
+MemoryServices::MemoryServices() : conventions_{'/', 0, "-", "unvok", true} {
+  Spares& sp = spares();
+  console_ = take(sp.texts);
+  answers_ = take(sp.texts);
+  log_ = take(sp.logs);
+  reserved_sizes_ = take(sp.sizes);
+}
+
 MemoryServices::~MemoryServices() {
+  Spares& sp = spares();
   for (Block& b : blocks_) spare_blocks().emplace_back(b.size, std::move(b.bytes));
+  while (!open_.empty()) close_entry(open_.begin());
+  // A file's node keeps its bytes' storage for the file made with it next.
+  while (!files_.empty()) keep(sp.files, files_.extract(files_.begin()));
+  for (NameSet* names : {&directories_, &links_}) {
+    while (!names->empty()) keep(sp.names, names->extract(names->begin()));
+  }
+  for (std::string& line : log_) {
+    line.clear();
+    keep(sp.texts, std::move(line));
+  }
+  log_.clear();
+  keep(sp.logs, std::move(log_));
+  console_.clear();
+  keep(sp.texts, std::move(console_));
+  answers_.clear();
+  keep(sp.texts, std::move(answers_));
+  reserved_sizes_.clear();
+  keep(sp.sizes, std::move(reserved_sizes_));
+}
+
+MemoryServices::File& MemoryServices::file_entry(std::string_view name) {
+  auto it = files_.find(name);
+  if (it != files_.end()) return it->second;
+  auto node = take(spares().files);
+  if (node.empty()) return files_.emplace(std::string(name), File{}).first->second;
+  node.key().assign(name);
+  File& f = node.mapped();
+  f.bytes.clear();
+  f.date = f.time = 0;
+  f.dated = false;
+  return files_.insert(std::move(node)).position->second;
+}
+
+void MemoryServices::add_name(NameSet& names, std::string_view name) {
+  if (names.find(name) != names.end()) return;
+  auto node = take(spares().names);
+  if (node.empty()) {
+    names.emplace(name);
+  } else {
+    node.value().assign(name);
+    names.insert(std::move(node));
+  }
+}
+
+MemoryServices::Open& MemoryServices::open_entry(int handle) {
+  auto node = take(spares().opens);
+  if (node.empty()) return open_[handle];
+  node.key() = handle;
+  Open& open = node.mapped();
+  open.name.clear();
+  open.position = 0;
+  open.output = open.replacing = false;
+  open.replacement = File{};
+  open.archive = nullptr;
+  return open_.insert(std::move(node)).position->second;
+}
+
+MemoryServices::OpenMap::iterator MemoryServices::close_entry(OpenMap::iterator it) {
+  const auto next = std::next(it);
+  auto node = open_.extract(it);
+  keep_bytes(std::move(node.mapped().replacement.bytes));
+  keep(spares().opens, std::move(node));
+  return next;
+}
+
+void MemoryServices::note(std::string_view a, std::string_view b, std::string_view c,
+                          std::string_view d) {
+  std::string& line = log_.emplace_back(take(spares().texts));
+  line.assign(a).append(b).append(c).append(d);
 }
 
 void MemoryServices::set_arguments(std::vector<std::string> arguments) {
@@ -35,14 +180,41 @@ void MemoryServices::set_own_path(std::string path) {
 }
 
 void MemoryServices::add_file(const std::string& name, std::vector<std::uint8_t> bytes) {
-  files_[name].bytes = std::move(bytes);
+  File& f = file_entry(name);
+  keep_bytes(std::move(f.bytes));
+  f.bytes = std::move(bytes);
 }
 
-void MemoryServices::add_directory(const std::string& name) { directories_.insert(name); }
+void MemoryServices::add_file(const std::string& name, const std::uint8_t* data,
+                              std::size_t size) {
+  File& f = file_entry(name);
+  if (f.bytes.capacity() < size) {
+    keep_bytes(std::move(f.bytes));
+    f.bytes = spare_bytes();
+  }
+  f.bytes.assign(data, data + size);
+}
+
+void MemoryServices::set_load_sizes(std::vector<std::size_t> sizes, std::size_t repeat_from) {
+  load_sizes_ = std::move(sizes);
+  repeat_from_ = load_sizes_.empty() ? 0 : std::min(repeat_from, load_sizes_.size() - 1);
+  reads_ = 0;
+}
+
+void MemoryServices::add_directory(const std::string& name) { add_name(directories_, name); }
 
 const MemoryServices::File* MemoryServices::file(const std::string& name) const {
   auto it = files_.find(name);
   return it == files_.end() ? nullptr : &it->second;
+}
+
+void MemoryServices::swap_bytes(const std::string& name, std::vector<std::uint8_t>& bytes) {
+  auto it = files_.find(name);
+  if (it == files_.end()) {
+    bytes.clear();
+  } else {
+    std::swap(it->second.bytes, bytes);
+  }
 }
 
 std::string MemoryServices::file_text(const std::string& name) const {
@@ -66,18 +238,18 @@ bool MemoryServices::write_console(const char* text, std::size_t length) {
 
 long MemoryServices::read_answer(char* buffer, std::size_t capacity) {
   if (fail_answers_) {
-    log_.push_back("answer failed");
+    note("answer failed");
     return -1;
   }
   if (answers_.empty()) {
-    log_.push_back("answer end");
+    note("answer end");
     return 0;
   }
   std::size_t n = answers_.find('\n');
   n = (n == std::string::npos) ? answers_.size() : n + 1;
   n = std::min(n, capacity);
   std::memcpy(buffer, answers_.data(), n);
-  log_.push_back("answer " + answers_.substr(0, n));
+  note("answer ", std::string_view(answers_).substr(0, n));
   answers_.erase(0, n);
   return static_cast<long>(n);
 }
@@ -85,8 +257,11 @@ long MemoryServices::read_answer(char* buffer, std::size_t capacity) {
 void* MemoryServices::reserve(std::size_t size) {
   reserved_sizes_.push_back(size);
   const int number = static_cast<int>(reserved_sizes_.size());
-  if (log_data_) log_.push_back("reserve " + std::to_string(size));
-  if (number == fail_number_ || fail_sizes_.count(size) != 0) return nullptr;
+  if (log_data_) note("reserve ", Number(static_cast<long long>(size)).view());
+  if (number == fail_number_ ||
+      std::find(fail_sizes_.begin(), fail_sizes_.end(), size) != fail_sizes_.end()) {
+    return nullptr;
+  }
   // Of exactly the size asked for, so that the sanitizer sees a reach past
   // its end.
   auto& spare = spare_blocks();
@@ -103,7 +278,7 @@ void* MemoryServices::reserve(std::size_t size) {
 }
 
 void MemoryServices::release(void* block) {
-  if (log_data_) log_.push_back("release");
+  if (log_data_) note("release");
   auto it = std::find_if(blocks_.begin(), blocks_.end(),
                          [block](const Block& b) { return b.bytes.get() == block; });
   if (it == blocks_.end()) return;
@@ -112,20 +287,26 @@ void MemoryServices::release(void* block) {
 }
 
 bool MemoryServices::open_archive(const char* name, unvok::FileHandle& handle) {
-  log_.push_back(std::string("open_archive ") + name);
-  if (files_.count(name) == 0) return false;
+  note("open_archive ", name);
+  const auto file = files_.find(std::string_view(name));
+  if (file == files_.end()) return false;
   handle = next_handle_++;
-  open_[handle] = Open{name, 0, false, false, File{}};
+  Open& open = open_entry(handle);
+  open.name.assign(name);
+  open.archive = &file->second;
   return true;
 }
 
 long MemoryServices::read(unvok::FileHandle handle, void* buffer, std::size_t size) {
   auto it = open_.find(handle);
   if (it == open_.end() || it->second.output) return -1;
-  const auto& bytes = files_[it->second.name].bytes;
+  const auto& bytes = it->second.archive->bytes;
   if (!load_sizes_.empty()) {
-    const std::size_t limit = load_sizes_[std::min(reads_, load_sizes_.size() - 1)];
-    ++reads_;
+    std::size_t turn = reads_++;
+    if (turn >= load_sizes_.size()) {
+      turn = repeat_from_ + (turn - repeat_from_) % (load_sizes_.size() - repeat_from_);
+    }
+    const std::size_t limit = load_sizes_[turn];
     if (limit != 0) size = std::min(size, limit);
   }
   std::size_t available = 0;
@@ -134,13 +315,13 @@ long MemoryServices::read(unvok::FileHandle handle, void* buffer, std::size_t si
   }
   const std::size_t n = std::min(size, available);
   if (read_total_ + n > read_limit_) {
-    log_.push_back("read failed");
+    note("read failed");
     return -1;
   }
   if (n > 0) std::memcpy(buffer, bytes.data() + it->second.position, n);
   it->second.position += static_cast<std::int64_t>(n);
   read_total_ += n;
-  if (log_data_) log_.push_back("read " + std::to_string(n));
+  if (log_data_) note("read ", Number(static_cast<long long>(n)).view());
   return static_cast<long>(n);
 }
 
@@ -148,68 +329,74 @@ bool MemoryServices::seek(unvok::FileHandle handle, std::int32_t distance) {
   auto it = open_.find(handle);
   if (it == open_.end() || unseekable_) return false;
   it->second.position = std::max<std::int64_t>(0, it->second.position + distance);
-  if (log_data_) log_.push_back("seek " + std::to_string(distance));
+  if (log_data_) note("seek ", Number(distance).view());
   return true;
 }
 
-bool MemoryServices::allowed(const std::string& name) {
-  if (target_.empty() || name.compare(0, target_.size(), target_) == 0) return true;
+bool MemoryServices::allowed(std::string_view name) {
+  if (target_.empty() || name.starts_with(target_)) return true;
   ++refused_;
-  log_.push_back("refused " + name);
+  note("refused ", name);
   return false;
 }
 
-bool MemoryServices::read_only(const std::string& name) const {
-  return !read_only_.empty() && name.compare(0, read_only_.size(), read_only_) == 0;
+bool MemoryServices::read_only(std::string_view name) const {
+  return !read_only_.empty() && name.starts_with(read_only_);
 }
 
-bool MemoryServices::through_link(const std::string& name, std::size_t target_length) const {
-  for (std::size_t at = name.find('/', target_length); at != std::string::npos;
+bool MemoryServices::through_link(std::string_view name, std::size_t target_length) const {
+  if (links_.empty()) return false;
+  for (std::size_t at = name.find('/', target_length); at != std::string_view::npos;
        at = name.find('/', at + 1)) {
-    if (links_.count(name.substr(0, at)) != 0) return true;
+    if (links_.find(name.substr(0, at)) != links_.end()) return true;
   }
-  return links_.count(name) != 0;
+  return links_.find(name) != links_.end();
 }
 
 bool MemoryServices::make_directory(const char* name, std::size_t target_length) {
-  log_.push_back(std::string("mkdir ") + name);
+  note("mkdir ", name);
   if (!allowed(name) || read_only(name)) return true;
   if (through_link(name, target_length)) return false;
-  directories_.insert(name);
+  add_name(directories_, name);
   return true;
 }
 
 bool MemoryServices::open_output(const char* name, std::size_t target_length, unvok::OpenMode mode,
                                  unvok::FileHandle& handle, unvok::OpenTaken& taken) {
   const bool replace = mode == unvok::OpenMode::replace_or_create;
-  log_.push_back(std::string(replace ? "replace " : "open ") + name);
-  if (!allowed(name) || directories_.count(name) != 0) return false;
-  if (through_link(name, target_length)) return false;
+  const std::string_view path(name);
+  note(replace ? "replace " : "open ", path);
+  if (!allowed(path) || directories_.find(path) != directories_.end()) return false;
+  if (through_link(path, target_length)) return false;
+  const bool exists = files_.find(path) != files_.end();
   // Nothing new can be made in a read-only folder, a replacement included.
-  if (read_only(name) && (files_.count(name) == 0 || replace)) return false;
+  if (read_only(path) && (!exists || replace)) return false;
   // The folder of the name must exist, unless it is the target (or empty).
-  const std::string path(name);
   const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos) {
-    const std::string folder = path.substr(0, slash);
-    if (directories_.count(folder) == 0 && folder + "/" != target_) return false;
+  if (slash != std::string_view::npos) {
+    const std::string_view folder = path.substr(0, slash);
+    const bool is_target = target_.size() == slash + 1 && path.starts_with(target_);
+    if (directories_.find(folder) == directories_.end() && !is_target) return false;
   }
-  const bool exists = files_.count(path) != 0;
   if (exists && !replace) {
     taken = unvok::OpenTaken::existed;
     return true;
   }
-  if (!exists) files_[path];
   taken = exists ? unvok::OpenTaken::replaced : unvok::OpenTaken::created;
   handle = next_handle_++;
-  open_[handle] = Open{path, 0, true, exists, File{}};
+  Open& open = open_entry(handle);
+  open.name.assign(path);
+  open.output = true;
+  open.replacing = exists;
+  File& w = written(open);
+  if (w.bytes.capacity() == 0) w.bytes = spare_bytes();
   return true;
 }
 
 bool MemoryServices::write(unvok::FileHandle handle, const void* buffer, std::size_t size) {
   auto it = open_.find(handle);
   if (it == open_.end() || !it->second.output) return false;
-  if (log_data_) log_.push_back("write " + it->second.name + " " + std::to_string(size));
+  if (log_data_) note("write ", it->second.name, " ", Number(static_cast<long long>(size)).view());
   if (write_total_ + size > write_limit_) return false;
   write_total_ += size;
   auto& bytes = written(it->second).bytes;
@@ -226,30 +413,30 @@ void MemoryServices::set_file_time(unvok::FileHandle handle, std::uint16_t date,
   f.date = date;
   f.time = time;
   f.dated = true;
-  if (log_data_) log_.push_back("date " + it->second.name);
+  if (log_data_) note("date ", it->second.name);
 }
 
 void MemoryServices::close(unvok::FileHandle handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return;
-  if (log_data_) log_.push_back("close " + it->second.name);
-  if (it->second.replacing) files_[it->second.name] = std::move(it->second.replacement);
-  open_.erase(it);
+  if (log_data_) note("close ", it->second.name);
+  if (it->second.replacing) std::swap(file_entry(it->second.name), it->second.replacement);
+  close_entry(it);
 }
 
 void MemoryServices::abandon_output(unvok::FileHandle handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return;
-  log_.push_back("abandon " + it->second.name);
-  open_.erase(it);
+  note("abandon ", it->second.name);
+  close_entry(it);
 }
 
 void MemoryServices::exit_process(int code) {
   // A replacement still being written is dropped, as by the real layers.
   for (auto it = open_.begin(); it != open_.end();) {
-    it = it->second.replacing ? open_.erase(it) : std::next(it);
+    it = it->second.replacing ? close_entry(it) : std::next(it);
   }
-  log_.push_back("exit " + std::to_string(code));
+  note("exit ", Number(code).view());
   throw ExitCalled{code};
 }
 

@@ -25,7 +25,9 @@
 // the log lines of the data path (reservations, reads, seeks, writes, dates,
 // closes), keeping those of names, answers and the exit, and every layer
 // takes its memory blocks from blocks of the same size that earlier layers
-// of the process released.
+// of the process released, and its files' bytes from the storage that
+// earlier layers' files left (spare_bytes below): a file of megabytes then
+// grows into storage that is already there instead of into fresh pages.
 #pragma once
 
 #include <cstddef>
@@ -34,11 +36,19 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/services.h"
 
 namespace vok_test {
+
+// Byte storage kept for the next user in this process: spare_bytes() is
+// empty, with the capacity of storage an earlier user gave back with
+// keep_bytes() (or none). Every layer's files go back at its end; a caller
+// that builds a large byte string run after run may take and give back too.
+std::vector<std::uint8_t> spare_bytes();
+void keep_bytes(std::vector<std::uint8_t>&& bytes);
 
 // Thrown by MemoryServices::exit_process.
 struct ExitCalled {
@@ -65,9 +75,10 @@ class MemoryServices final : public unvok::Services {
   void set_own_path(std::string path);
 
   void add_file(const std::string& name, std::vector<std::uint8_t> bytes);
+  void add_file(const std::string& name, const std::uint8_t* data, std::size_t size);
   void add_directory(const std::string& name);
   // A link at name (to anywhere): nothing may be made or opened through it.
-  void add_link(const std::string& name) { links_.insert(name); }
+  void add_link(const std::string& name) { add_name(links_, name); }
   // Output names (files and directories) must begin with this prefix; others
   // are refused and counted. Empty: everything is allowed.
   void set_target(std::string prefix) { target_ = std::move(prefix); }
@@ -75,7 +86,7 @@ class MemoryServices final : public unvok::Services {
   // The reservation with this 1-based number fails (0: none), or every
   // reservation of exactly this size fails.
   void fail_reservation_number(int number) { fail_number_ = number; }
-  void fail_reservation_size(std::size_t size) { fail_sizes_.insert(size); }
+  void fail_reservation_size(std::size_t size) { fail_sizes_.push_back(size); }
   // Reads of the archive fail once this many bytes have been delivered.
   void fail_read_after(std::size_t bytes) { read_limit_ = bytes; }
   // Writes of output files fail once this many bytes have been written.
@@ -85,9 +96,10 @@ class MemoryServices final : public unvok::Services {
   // Every read of an answer to the overwrite question fails.
   void fail_answers() { fail_answers_ = true; }
   // Reads of the archive deliver at most these many bytes, the sizes used in
-  // turn; the last one repeats when the list is shorter than the run. A size
-  // of 0 does not limit that read; an empty list limits none.
-  void set_load_sizes(std::vector<std::size_t> sizes) { load_sizes_ = std::move(sizes); }
+  // turn; when the list is shorter than the run, the sizes from repeat_from
+  // on are used in turn again (by default the last one repeats). A size of 0
+  // does not limit that read; an empty list limits none.
+  void set_load_sizes(std::vector<std::size_t> sizes, std::size_t repeat_from = SIZE_MAX);
   // Below this prefix no file or directory can be created, as in a folder
   // without write permission: existing files can still be found, but not
   // replaced, since a replacement is a new file in the folder. Empty:
@@ -103,9 +115,14 @@ class MemoryServices final : public unvok::Services {
   void make_unseekable() { unseekable_ = true; }
 
   const File* file(const std::string& name) const;
+  // Exchanges the bytes of a file (an empty one when there is none) with
+  // bytes: a caller keeps what a run wrote, and the layer keeps the storage
+  // the caller gave.
+  void swap_bytes(const std::string& name, std::vector<std::uint8_t>& bytes);
   std::string file_text(const std::string& name) const;
   bool has_directory(const std::string& name) const { return directories_.count(name) != 0; }
-  const std::map<std::string, File>& files() const { return files_; }
+  using FileMap = std::map<std::string, File, std::less<>>;
+  const FileMap& files() const { return files_; }
   const std::string& console() const { return console_; }
   const std::vector<std::string>& log() const { return log_; }
   int refused() const { return refused_; }
@@ -140,23 +157,37 @@ class MemoryServices final : public unvok::Services {
     bool output = false;
     bool replacing = false;  // writes go to replacement
     File replacement;
+    const File* archive = nullptr;  // the file read (entries of files_ stay in place)
   };
 
-  bool allowed(const std::string& name);
-  bool read_only(const std::string& name) const;
+  using NameSet = std::set<std::string, std::less<>>;
+  using OpenMap = std::map<int, Open>;
+  struct Spares;
+  static Spares& spares();
+
+  bool allowed(std::string_view name);
+  bool read_only(std::string_view name) const;
   // Whether a link stands at the name or at a level below the target on the
   // way to it.
-  bool through_link(const std::string& name, std::size_t target_length) const;
-  File& written(Open& open) { return open.replacing ? open.replacement : files_[open.name]; }
+  bool through_link(std::string_view name, std::size_t target_length) const;
+  // The file of this name, made (empty) when there is none.
+  File& file_entry(std::string_view name);
+  void add_name(NameSet& names, std::string_view name);
+  Open& open_entry(int handle);
+  OpenMap::iterator close_entry(OpenMap::iterator it);
+  // Appends a log line made of the parts.
+  void note(std::string_view a, std::string_view b = {}, std::string_view c = {},
+            std::string_view d = {});
+  File& written(Open& open) { return open.replacing ? open.replacement : file_entry(open.name); }
 
   unvok::Conventions conventions_;
   std::vector<std::string> arguments_;
   std::string own_path_;
   bool has_own_path_ = false;
-  std::map<std::string, File> files_;
-  std::set<std::string> directories_;
-  std::set<std::string> links_;
-  std::map<int, Open> open_;
+  FileMap files_;
+  NameSet directories_;
+  NameSet links_;
+  OpenMap open_;
   int next_handle_ = 3;
   std::string target_;
   std::string console_;
@@ -164,7 +195,7 @@ class MemoryServices final : public unvok::Services {
   std::vector<std::string> log_;
   int refused_ = 0;
   int fail_number_ = 0;
-  std::set<std::size_t> fail_sizes_;
+  std::vector<std::size_t> fail_sizes_;
   std::vector<std::size_t> reserved_sizes_;
   struct Block {
     std::size_t size;
@@ -177,6 +208,7 @@ class MemoryServices final : public unvok::Services {
   std::size_t write_limit_ = SIZE_MAX;
   std::size_t write_total_ = 0;
   std::vector<std::size_t> load_sizes_;
+  std::size_t repeat_from_ = 0;
   std::size_t reads_ = 0;
   std::string read_only_;
   bool fail_answers_ = false;

@@ -28,33 +28,42 @@ std::vector<std::uint8_t>& buffer(int use, std::size_t size) {
   return b;
 }
 
-// The plan's load sizes, used in turn, as the in-memory layer's list of read
-// sizes (whose last size repeats): long enough to cover the whole archive.
-std::vector<std::size_t> read_sizes(const RigPlan& plan, std::size_t archive_size) {
-  std::vector<std::size_t> sizes;
-  std::size_t covered = 0;
-  for (std::size_t i = 0; covered <= archive_size; ++i) {
-    std::size_t size = plan.load_sizes[i % plan.load_sizes.size()];
-    if (i == 0 && size != 0) size += plan.lead;
-    sizes.push_back(size);
-    covered += size == 0 ? plan.in_capacity : size;
-  }
+// The plan's load sizes as the in-memory layer's list of read sizes: the
+// first with the lead bytes, then all of them in turn, again and again.
+std::vector<std::size_t> read_sizes(const RigPlan& plan) {
+  std::vector<std::size_t> sizes(plan.load_sizes);
+  if (sizes[0] != 0) sizes[0] += plan.lead;
+  sizes.push_back(plan.load_sizes[0]);
   return sizes;
+}
+
+// The decoder object, made once: every entry begins it afresh.
+unvok::Method10Decoder& decoder_object() {
+  static unvok::Method10Decoder decoder;
+  return decoder;
 }
 
 }  // namespace
 
 RigResult run_method10_stage(std::span<const std::uint8_t> stream, const RigPlan& plan) {
-  using unvok::Method10Decoder;
   RigResult result;
+  run_method10_stage(result, stream, plan);
+  return result;
+}
 
-  std::vector<std::uint8_t> archive(plan.lead, 0xEE);
+void run_method10_stage(RigResult& result, std::span<const std::uint8_t> stream,
+                        const RigPlan& plan) {
+  using unvok::Method10Decoder;
+
+  std::vector<std::uint8_t> archive = spare_bytes();
+  archive.assign(plan.lead, 0xEE);
   archive.insert(archive.end(), stream.begin(), stream.end());
   archive.insert(archive.end(), plan.trailer.begin(), plan.trailer.end());
   MemoryServices sys;
   sys.log_data_calls(false);
-  sys.add_file("A.VOK", archive);
-  sys.set_load_sizes(read_sizes(plan, archive.size()));
+  sys.add_file("A.VOK", std::move(archive));
+  // After the first load, the plan's sizes in turn.
+  sys.set_load_sizes(read_sizes(plan), 1);
 
   std::vector<std::uint8_t>& in_buf = buffer(0, plan.in_capacity);
   std::vector<std::uint8_t>& mid_buf = buffer(1, plan.mid_capacity);
@@ -64,7 +73,10 @@ RigResult run_method10_stage(std::span<const std::uint8_t> stream, const RigPlan
   std::fill_n(work_area.begin(), Method10Decoder::work_area_bytes, std::uint8_t{0xA5});
   unvok::MidBuffer mid{mid_buf.data(), 0, static_cast<std::uint16_t>(plan.mid_capacity)};
   RecordingExpander next;
-  auto decoder = std::make_unique<Method10Decoder>();
+  next.output.swap(result.output);
+  next.output.clear();
+  Method10Decoder& decoder = decoder_object();
+  decoder = Method10Decoder{};
 
   // The record as the front end leaves it when an entry's header has been
   // read: the archive open, the input buffer empty.
@@ -80,25 +92,27 @@ RigResult run_method10_stage(std::span<const std::uint8_t> stream, const RigPlan
   unvok::refill_input();
   p.in_pos = static_cast<std::uint16_t>(std::min<std::size_t>(plan.lead, p.in_count));
 
-  decoder->begin_entry(work_area.data());
+  result.kept.clear();
+  decoder.begin_entry(work_area.data());
   do {
-    unvok::keep_unread(decoder->decode(unvok::entry_bytes_in_load(), mid, next));
+    unvok::keep_unread(decoder.decode(unvok::entry_bytes_in_load(), mid, next));
     result.kept.push_back(p.carry_count);
   } while (!unvok::advance_input());
-  result.window_pos = decoder->window_pos();
+  result.window_pos = decoder.window_pos();
   result.window.assign(work_area.begin(), work_area.begin() + Method10Decoder::work_area_bytes);
 
+  result.waiting.clear();
   if (plan.finish) {
-    decoder->finish(mid, next);
+    decoder.finish(mid, next);
   } else {
     result.waiting.assign(mid.data, mid.data + mid.count);
   }
   s.sys = nullptr;
-  result.output = next.output;
+  result.output.swap(next.output);
   result.expander_calls = next.hand_overs.size();
+  result.largest_piece = 0;
   for (std::size_t piece : next.hand_overs)
     result.largest_piece = std::max(result.largest_piece, piece);
-  return result;
 }
 
 }  // namespace vok_test

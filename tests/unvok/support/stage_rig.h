@@ -45,4 +45,9 @@ struct RigResult {
 
 RigResult run_method10_stage(std::span<const std::uint8_t> stream, const RigPlan& plan = {});
 
+// The same into result, whose storage the next run into it reuses: for fuzz
+// targets that run the stage thousands of times a second.
+void run_method10_stage(RigResult& result, std::span<const std::uint8_t> stream,
+                        const RigPlan& plan = {});
+
 }  // namespace vok_test

@@ -7,8 +7,8 @@
 //
 //   make_unvok_corpus <corpus folder>
 //
-// into <corpus folder>/unvok_archive_fuzz, unvok_lzw_fuzz and
-// unvok_method10_fuzz (the folders must exist). The input layouts are the
+// into <corpus folder>/unvok_archive_fuzz, unvok_lzw_fuzz, unvok_method10_fuzz
+// and unvok_roundtrip_fuzz (the folders must exist). The input layouts are the
 // ones described at the top of each target.
 #include <cstdio>
 #include <string>
@@ -146,6 +146,43 @@ bool method10_seeds(const std::string& folder) {
          write(folder + "/more-than-a-load-after-the-end-symbol", cat({0x2B}, two_streams));
 }
 
+// One file entry of the round-trip target's input: control byte, name byte,
+// the repeat count when bit 6 asks for one, 16-bit length, contents.
+Bytes entry(std::uint8_t control, std::uint8_t name, const Bytes& contents, std::uint8_t repeat = 0) {
+  Bytes e{control, name};
+  if (control & 0x40) e.push_back(repeat);
+  e.push_back(static_cast<std::uint8_t>(contents.size() & 0xFF));
+  e.push_back(static_cast<std::uint8_t>(contents.size() >> 8));
+  return cat(e, contents);
+}
+
+bool roundtrip_seeds(const std::string& folder) {
+  const Bytes t = text();
+  // Every method once, two of them in a folder within a folder.
+  Bytes every = cat(entry(0x80, 0, t), entry(0x81, 1, t));
+  every = cat(every, entry(0x02 | (3 << 3), 2, t));  // method 8, width 12
+  every = cat(every, entry(0x83, 3, t));
+  every = cat(every, {0x05, 4, 0x05, 5});  // two folders
+  every = cat(every, entry(0x84, 6, t));
+  every = cat(every, entry(0x00, 7, vok_test::to_bytes("in the folder")));
+  every = cat(every, {0x06, 0x06});
+  every = cat(every, entry(0x00, 8, {}));
+  // flags, read size, (password), entries
+  const Bytes zeros(255, 0);
+  return write(folder + "/every-method-in-folders", cat({0x00, 0x00}, every)) &&
+         write(folder + "/every-method-password-short-memory-odd-loads",
+               cat({0x0D, 0x05, 0x02, 'k', 'e', 'y'}, every)) &&
+         // 255 zeros 257 times: method 9 and method 8 at width 13 reach the
+         // longest strings and width 13.
+         write(folder + "/zero-runs-method-9-and-8",
+               cat(cat({0x00, 0x00}, entry(0x43, 0, zeros, 255)),
+                   entry(0x42 | (4 << 3), 1, zeros, 255))) &&
+         // Noise fills the LZW table; 34,000 method-10 literals rebuild the tree.
+         write(folder + "/noise-full-table-and-rebuild",
+               cat(cat({0x08, 0xC0}, entry(0x03, 0, Bytes(lzw_noise.begin(), lzw_noise.begin() + 12000))),
+                   entry(0x04, 1, Bytes(m10_noise.begin(), m10_noise.begin() + 34000))));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,7 +192,8 @@ int main(int argc, char** argv) {
   }
   const std::string root = argv[1];
   return archive_seeds(root + "/unvok_archive_fuzz") && lzw_seeds(root + "/unvok_lzw_fuzz") &&
-                 method10_seeds(root + "/unvok_method10_fuzz")
+                 method10_seeds(root + "/unvok_method10_fuzz") &&
+                 roundtrip_seeds(root + "/unvok_roundtrip_fuzz")
              ? 0
              : 1;
 }

@@ -72,7 +72,9 @@ std::vector<unsigned> lzw_codes(const Bytes& data, const LzwEncodeOptions& optio
   check_max_width(options.max_width);
   const unsigned table_limit = 1u << options.max_width;
   // child[code * 256 + byte]: the entry of the string of code followed by byte; 0 for none.
-  std::vector<std::uint16_t> child(std::size_t{table_limit} * 256, 0);
+  // Made once for the widest table and left all 0 by every call: a fuzz
+  // target encodes thousands of files, and a fresh table is 4 MiB to clear.
+  static std::vector<std::uint16_t> child(std::size_t{1} << 13 << 8, 0);
   std::vector<std::size_t> defined;  // indices of child in use, cleared at a reset
   std::vector<unsigned> codes;
   if (data.empty()) return codes;
@@ -114,6 +116,7 @@ std::vector<unsigned> lzw_codes(const Bytes& data, const LzwEncodeOptions& optio
       reset();
   }
   emit(current);
+  for (std::size_t index : defined) child[index] = 0;
   return codes;
 }
 

@@ -174,8 +174,12 @@ std::vector<std::uint8_t> encode_method10(std::span<const std::uint8_t> data,
   constexpr int chain_depth = 48;
   constexpr std::size_t hash_size = 1 << 15;
   Method10Encoder encoder;
-  std::vector<std::int64_t> head(hash_size, -1);
-  std::vector<std::int64_t> previous(data.size(), -1);
+  // The chains, kept from call to call: fuzz targets encode thousands of
+  // files, and fresh tables would be fresh pages every time.
+  static std::vector<std::int64_t> head(hash_size);
+  static std::vector<std::int64_t> previous;
+  std::fill(head.begin(), head.end(), -1);
+  previous.assign(data.size(), -1);
   auto hash_at = [&](std::size_t i) {
     return ((data[i] << 10) ^ (data[i + 1] << 5) ^ data[i + 2]) & (hash_size - 1);
   };

@@ -25,9 +25,11 @@
 // the log lines of the data path (reservations, reads, seeks, writes, dates,
 // closes), keeping those of names, answers and the exit, and every layer
 // takes its memory blocks from blocks of the same size that earlier layers
-// of the process released, and its files' bytes from the storage that
-// earlier layers' files left (spare_bytes below): a file of megabytes then
-// grows into storage that is already there instead of into fresh pages.
+// of the process released. Its files, folders, open files and log lines
+// reuse the nodes and storage that earlier layers left, and new files the
+// bytes' storage of earlier files (spare_bytes below): a file of megabytes
+// then grows into storage that is already there instead of into fresh
+// pages, and a run needs hardly any fresh memory.
 #pragma once
 
 #include <cstddef>

@@ -288,7 +288,7 @@ void MAIN(int ARGC, char** ARGV) {
 int main(int argc, char** argv) {
   // The emulated PC the program runs on, configured by the environment;
   // kept until the process ends, however it ends.
-  static constexpr host::MediaScenes MEDIA{host::names_media_scene, host::open_media_scene};
+  static constexpr host::MediaScenes MEDIA{host::names_media_scene, host::open_module_media_scene};
   static host::Station STATION(emulator::MachineConfig::from_environment(), &MEDIA);
   MAIN(argc, argv);
   // A PCX file whose palette could not be written did not stop the run; the

@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "emulator/still_scene.h"
-#ifdef TRISNAP_HAVE_FFMPEG
 #include "host/camera_feed.h"
 #include "host/frame_converter.h"
-#include "host/media_reader_ffmpeg.h"
+#include "host/media_module.h"
+#include "host/media_readers.h"
 #include "host/video_playback.h"
-#endif
 
 namespace host {
 
@@ -23,8 +22,6 @@ bool is_camera(const std::string& name) { return name.rfind(camera_prefix, 0) ==
 std::string device_of(const std::string& name) {
   return name.substr(std::string(camera_prefix).size());
 }
-
-#ifdef TRISNAP_HAVE_FFMPEG
 
 std::size_t index_of(int x, int y) {
   return static_cast<std::size_t>(y) * emulator::Scene::width + static_cast<std::size_t>(x);
@@ -61,12 +58,13 @@ class CameraScene final : public emulator::Scene {
   std::unique_ptr<CameraFeed> feed_;
 };
 
-std::unique_ptr<emulator::Scene> open_camera(const std::string& device, std::string& error) {
-  if (!MediaReader::devices_supported()) {
+std::unique_ptr<emulator::Scene> open_camera(const MediaReaders& readers,
+                                             const std::string& device, std::string& error) {
+  if (!readers.cameras) {
     error = "cameras need libavdevice, which this build lacks";
     return nullptr;
   }
-  std::unique_ptr<MediaReader> reader = MediaReader::open(device, camera_format, error);
+  std::unique_ptr<FrameReader> reader = readers.open(device, camera_format, error);
   if (!reader) return nullptr;
   std::unique_ptr<CameraFeed> feed =
       CameraFeed::start(std::move(reader), CameraFeed::Pacing::as_delivered, error);
@@ -74,8 +72,9 @@ std::unique_ptr<emulator::Scene> open_camera(const std::string& device, std::str
   return std::make_unique<CameraScene>(std::move(feed));
 }
 
-std::unique_ptr<emulator::Scene> open_file(const std::string& path, std::string& error) {
-  std::unique_ptr<MediaReader> reader = MediaReader::open(path, "", error);
+std::unique_ptr<emulator::Scene> open_file(const MediaReaders& readers, const std::string& path,
+                                           std::string& error) {
+  std::unique_ptr<FrameReader> reader = readers.open(path, "", error);
   if (!reader) return nullptr;
   // The first frame must decode; when there is no second one the file is a
   // still picture.
@@ -94,8 +93,6 @@ std::unique_ptr<emulator::Scene> open_file(const std::string& path, std::string&
   return std::make_unique<VideoScene>(std::make_unique<VideoPlayback>(std::move(reader)));
 }
 
-#endif  // TRISNAP_HAVE_FFMPEG
-
 }  // namespace
 
 bool names_media_scene(const std::string& name) {
@@ -108,19 +105,32 @@ bool names_media_scene(const std::string& name) {
   return !(got == 2 && magic[0] == 'P' && (magic[1] == '5' || magic[1] == '6'));
 }
 
-std::unique_ptr<emulator::Scene> open_media_scene(const std::string& name, std::string& error) {
+std::unique_ptr<emulator::Scene> open_media_scene(const std::string& name,
+                                                  const MediaReaders* readers,
+                                                  const std::string& missing, std::string& error) {
   std::unique_ptr<emulator::Scene> scene;
   std::string why;
-#ifdef TRISNAP_HAVE_FFMPEG
-  scene = is_camera(name) ? open_camera(device_of(name), why) : open_file(name, why);
-#else
-  why = is_camera(name) ? "cameras need FFmpeg's libraries, which this build lacks"
-                        : "not a PGM or PPM image; other pictures and videos need FFmpeg's "
-                          "libraries, which this build lacks";
-#endif
+  if (readers != nullptr)
+    scene = is_camera(name) ? open_camera(*readers, device_of(name), why)
+                            : open_file(*readers, name, why);
+  else
+    why = (is_camera(name) ? "cameras need "
+                           : "not a PGM or PPM image; other pictures and videos need ") +
+          missing;
   if (!scene)
     error = (is_camera(name) ? "camera " + device_of(name) : "scene file " + name) + ": " + why;
   return scene;
+}
+
+std::unique_ptr<emulator::Scene> open_module_media_scene(const std::string& name,
+                                                         std::string& error) {
+#ifdef TRISNAP_HAVE_FFMPEG
+  std::string missing;
+  const MediaReaders* readers = load_media_module(missing);
+  return open_media_scene(name, readers, missing, error);
+#else
+  return open_media_scene(name, nullptr, build_lacks_media, error);
+#endif
 }
 
 }  // namespace host

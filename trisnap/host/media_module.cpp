@@ -1,11 +1,11 @@
 #include "host/media_module.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
-
-#include <dlfcn.h>
-#include <unistd.h>
 
 namespace host {
 namespace {

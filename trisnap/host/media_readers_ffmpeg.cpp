@@ -1,6 +1,5 @@
-#include "host/media_readers.h"
-
 #include "host/media_reader_ffmpeg.h"
+#include "host/media_readers.h"
 
 namespace {
 
@@ -13,7 +12,8 @@ std::unique_ptr<host::FrameReader> open_reader(const std::string& url,
 }  // namespace
 
 // The one symbol the media module exports; everything else in it is hidden.
-extern "C" __attribute__((visibility("default"))) const host::MediaReaders* trisnap_media_readers() {
+extern "C" __attribute__((visibility("default"))) const host::MediaReaders*
+trisnap_media_readers() {
   static const host::MediaReaders readers{host::MediaReaders::current_version, open_reader,
                                           host::MediaReader::devices_supported()};
   return &readers;

@@ -58,8 +58,8 @@ class CameraScene final : public emulator::Scene {
   std::unique_ptr<CameraFeed> feed_;
 };
 
-std::unique_ptr<emulator::Scene> open_camera(const MediaReaders& readers,
-                                             const std::string& device, std::string& error) {
+std::unique_ptr<emulator::Scene> open_camera(const MediaReaders& readers, const std::string& device,
+                                             std::string& error) {
   if (!readers.cameras) {
     error = "cameras need libavdevice, which this build lacks";
     return nullptr;

@@ -8,7 +8,8 @@
 extern "C" std::uint32_t stand_in_library_version();
 #endif
 
-extern "C" __attribute__((visibility("default"))) const host::MediaReaders* trisnap_media_readers() {
+extern "C" __attribute__((visibility("default"))) const host::MediaReaders*
+trisnap_media_readers() {
 #ifdef STAND_IN_NEEDS_LIBRARY
   static const host::MediaReaders readers{stand_in_library_version(), nullptr, false};
 #else

@@ -1,24 +1,24 @@
-// Fuzz target for the PCX module: each input is a PCX file, held on the
-// memory file system (/dev/shm where there is one), read into an image
-// buffer. The reader must never write past its line buffers, the image
-// buffer or the screen, whatever the header and the coded lines hold. A file
-// it accepts must also
+// Fuzz target for the PCX module: each input is a PCX file, held with the
+// file the writer makes on a file system in memory bound to the machine, and
+// read into an image buffer. The reader must never write past its line
+// buffers, the image buffer or the screen, whatever the header and the coded
+// lines hold. A file it accepts must also
 // - come back from the writer as the same picture: written from the buffer
 //   with its palette installed and read again, it gives the same size, the
-//   same colour numbers (when its header's X2 is the picture's width) and,
+//   same colour numbers (when its header's edges are the picture's own) and,
 //   installed, the same colour registers (a file of version 3 carries no
 //   palette);
 // - look on the screen, drawn straight from the file, as the buffer says:
-//   checked on the inputs whose last byte is a multiple of 8, since drawing
-//   every pixel through the emulated VGA costs twenty times the rest.
-#include <unistd.h>
-
+//   the video memory holds the buffer's colour numbers, or their low four
+//   bits in the 16-colour modes. Checked on the inputs whose last byte is
+//   even, since drawing a picture a pixel at a time through the emulated VGA
+//   costs about as much as all the rest of a run.
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <span>
 #include <vector>
 
 #include "emulator/machine.h"
@@ -26,25 +26,20 @@
 #include "pcx/pcx.h"
 #include "platform/bios.h"
 #include "platform/console.h"
-#include "platform/graphics.h"
 #include "platform/machine_binding.h"
+#include "platform/memory_files.h"
 #include "vga.h"
-#include "vgagraph.h"
 
 namespace {
 
-std::string input_path;
-std::string output_path;
+constexpr const char* kInputName = "IN.PCX";
+constexpr const char* kOutputName = "OUT.PCX";
 
-// The machine every input is shown on, with no host attached; lives as long
-// as the process.
+// The files and the machine every input is shown on, with no host
+// attached; they live as long as the process.
+platform::MemoryFileSystem memory_files;
 emulator::Machine machine(emulator::MachineConfig{}, std::make_unique<emulator::TestScene>());
-platform::MachineBinding binding(machine);
-
-void remove_files() {
-  std::remove(input_path.c_str());
-  std::remove(output_path.c_str());
-}
+platform::MachineBinding binding(machine, memory_files);
 
 struct Picture {
   std::uint16_t width = 0;
@@ -52,15 +47,15 @@ struct Picture {
   std::vector<std::uint8_t> pixels;
 };
 
-// Reads a file into a picture; false when the reader refuses it.
-bool read_picture(const std::string& path, Picture& picture) {
+// Reads a file into `picture` and hands back the reader's buffer, which the
+// caller then owns; null when the reader refuses the file.
+std::uint8_t* read_picture(const char* name, Picture& picture) {
   std::uint8_t* image = nullptr;
-  if (READPCXFILETOBUF(path.c_str(), &image) != PCX_OK) return false;
+  if (READPCXFILETOBUF(name, &image) != PCX_OK) return nullptr;
   picture.width = IMAGEWIDTH;
   picture.height = IMAGEHEIGHT;
   picture.pixels.assign(image, image + std::size_t{IMAGEWIDTH} * IMAGEHEIGHT);
-  console::release(image);
-  return true;
+  return image;
 }
 
 using Registers = std::array<std::uint8_t, 3 * 256>;
@@ -73,18 +68,22 @@ Registers installed_palette() {
   return registers;
 }
 
-// The picture on the screen is the buffer's: colour numbers of the 256-colour
-// mode, or their low four bits in the 16-colour modes.
+// The video memory shows the buffer: pixel (x, y) is byte y x 320 + x in the
+// 256-colour mode and byte y x 640 + x, the colour number's low four bits,
+// in the 16-colour modes. Compared eight pixels at a time.
 bool screen_shows(const Picture& picture) {
-  for (std::uint16_t y = 0; y < picture.height; ++y) {
-    const std::uint8_t* row = picture.pixels.data() + std::size_t{y} * picture.width;
-    for (std::uint16_t x = 0; x < picture.width; ++x) {
-      const unsigned shown = picture.width == 320 ? GETPIXEL256(x, y) : getpixel(x, y);
-      const unsigned wanted = picture.width == 320 ? row[x] : row[x] & 15u;
-      if (shown != wanted) return false;
-    }
+  const std::uint8_t* screen = machine.vga().memory();
+  const std::size_t count = std::size_t{picture.width} * picture.height;
+  if (picture.width == 320) return std::memcmp(screen, picture.pixels.data(), count) == 0;
+  constexpr std::uint64_t low_bits = 0x0F0F0F0F0F0F0F0F;
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i < count; i += 8) {
+    std::uint64_t shown, wanted;
+    std::memcpy(&shown, screen + i, 8);
+    std::memcpy(&wanted, picture.pixels.data() + i, 8);
+    differ |= shown ^ (wanted & low_bits);
   }
-  return true;
+  return differ == 0;
 }
 
 [[noreturn]] void fail(const char* what) {
@@ -95,14 +94,6 @@ bool screen_shows(const Picture& picture) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                       : tmp != nullptr && *tmp != '\0' ? tmp
-                                                        : "/tmp";
-  const std::string stem = folder + "/trisnap_pcx_fuzz-" + std::to_string(getpid());
-  input_path = stem + "-in.pcx";
-  output_path = stem + "-out.pcx";
-  std::atexit(remove_files);
   // The reader reports every rejected file on standard output.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
   INITGRAPHICS();
@@ -111,42 +102,49 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(input_path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) != 0 || !written) return 0;
+  static Picture first;
+  static Picture second;
+  memory_files.put(kInputName, std::span(data, size));
 
-  Picture first;
-  if (!read_picture(input_path, first)) return 0;
+  std::uint8_t* image = read_picture(kInputName, first);
+  if (image == nullptr) return 0;
   // A version-3 file carries no palette; the written file carries the
   // display's.
   const bool carries_palette = PCXDATA.PCXHEADER.VERSION != PCXNOPALETTEVERSION;
-  // The reader makes every planar picture 640 pixels wide, whatever X2 says;
-  // the writer keeps the header's X2 and writes the pixels within it. Only a
-  // header whose X2 is the picture's own width comes back whole.
-  const bool own_width = PCXDATA.PCXHEADER.X2 == first.width - 1;
+  // The reader makes every planar picture 640 pixels wide, whatever X2 says,
+  // and every 320-wide one 200 lines high, whatever Y2 says; the writer keeps
+  // the header's edges and writes the pixels within them. So the written
+  // file has the lines the reader looks for when the picture is planar (both
+  // take the height from Y2) or its Y2 is 199, and only a header whose edges
+  // are the picture's own gives the same pixels back.
+  const bool planar = first.width == 640;
+  const bool own_size = PCXDATA.PCXHEADER.X2 == first.width - 1 &&
+                        PCXDATA.PCXHEADER.Y2 == first.height - 1;
+  const bool same_lines = planar || own_size;
   const Registers palette = installed_palette();
 
-  // The writer releases the buffer it is given.
-  auto* copy = static_cast<std::uint8_t*>(console::alloc_zeroed(
-      static_cast<std::uint32_t>(first.pixels.size()), 1));
-  if (copy == nullptr) return 0;
-  std::memcpy(copy, first.pixels.data(), first.pixels.size());
-  const std::int16_t saved = WRITEPCXFILEFROMBUF(output_path.c_str(), copy);
+  // The writer releases the buffer it is given, unless it fails before the
+  // palette.
+  const std::int16_t saved = WRITEPCXFILEFROMBUF(kOutputName, image);
   if (saved != 0) {
-    if (saved != -12) console::release(copy);
+    if (saved != PCX_PALETTEWRITE) console::release(image);
     fail("a picture that was read could not be written");
   }
-  Picture second;
-  if (!read_picture(output_path, second)) fail("a written picture could not be read");
-  if (own_width && (second.width != first.width || second.height != first.height ||
-                    second.pixels != first.pixels)) {
-    fail("a written picture came back with other pixels");
+  std::uint8_t* again = read_picture(kOutputName, second);
+  console::release(again);
+  if (same_lines) {
+    if (again == nullptr) fail("a written picture could not be read");
+    if (own_size && (second.width != first.width || second.height != first.height ||
+                     second.pixels != first.pixels)) {
+      fail("a written picture came back with other pixels");
+    }
+    if (carries_palette && installed_palette() != palette) {
+      fail("a written picture came back with another palette");
+    }
   }
-  if (installed_palette() != palette && carries_palette) fail("a written picture came back with another palette");
 
-  if (size > 0 && data[size - 1] % 8 == 0) {
-    DISPLAYPCXFILE(input_path.c_str(), 0);
+  if (data[size - 1] % 2 == 0) {
+    DISPLAYPCXFILE(kInputName, 0);
     if (!screen_shows(first)) fail("the file on the screen differs from its buffer");
   }
   return 0;

@@ -95,6 +95,49 @@ TEST(Scene, ValuesAreScaledFromTheirMaximumTo255) {
   }
 }
 
+// Every frame pixel against the rule worked out here: images narrower and
+// wider, shorter and taller than the frame, gray and colour, 8 and 16 bits,
+// and values above maxval (which keep six bits of their sample).
+TEST(Scene, EveryFramePixelShowsItsNearestSourcePixel) {
+  struct Case {
+    bool colour;
+    std::uint32_t width, height, maxval;
+  };
+  const Case cases[] = {{false, 7, 5, 255}, {false, 641, 481, 255}, {true, 5, 3, 1000},
+                        {true, 640, 1, 255}, {false, 3, 480, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::uint32_t channels = c.colour ? 3 : 1;
+    const std::uint32_t depth = c.maxval > 255 ? 2 : 1;
+    Bytes raster(std::size_t{c.width} * c.height * channels * depth);
+    std::uint32_t seed = 12345;
+    for (auto& b : raster) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    const std::string header = std::string(c.colour ? "P6 " : "P5 ") + std::to_string(c.width) +
+                               " " + std::to_string(c.height) + " " + std::to_string(c.maxval) + "\n";
+    const StillScene s = parse_ok(image(header, raster));
+
+    auto component = [&](std::uint64_t index) -> std::uint64_t {
+      return depth == 1 ? raster[index] : std::uint64_t{raster[2 * index]} << 8 | raster[2 * index + 1];
+    };
+    std::size_t wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const std::uint64_t row = static_cast<std::uint64_t>(y) * c.height / 480;
+        const std::uint64_t column = static_cast<std::uint64_t>(x) * c.width / 640;
+        const std::uint64_t pixel = row * c.width + column;
+        const std::uint64_t thousandths =
+            c.colour ? 299 * component(3 * pixel) + 587 * component(3 * pixel + 1) +
+                           114 * component(3 * pixel + 2)
+                     : 1000 * component(pixel);
+        const std::uint64_t scale = 1000 * std::uint64_t{c.maxval};
+        const std::uint64_t level = (2 * thousandths * 255 + scale) / (2 * scale);
+        wrong += s.sample(x, y, 0) != ((level >> 2) & 63);
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << "frame pixels off the rule";
+  }
+}
+
 TEST(Scene, MalformedImagesAreRefusedWithAReason) {
   struct Case {
     const char* what;

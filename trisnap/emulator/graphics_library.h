@@ -38,22 +38,12 @@ class GraphicsLibrary {
 
   // Pixels of the 16-colour mode on the screen; outside it, or in another
   // mode, a read gives 0 and a write does nothing.
-  unsigned get_pixel(int x, int y) const {
-    const VgaAdapter& a = bios_.adapter();
-    if (!sixteen_colors(a) || x < 0 || y < 0 || x >= a.width() || y >= a.height()) return 0;
-    return a.pixel16(x, y);
-  }
+  unsigned get_pixel(int x, int y) const { return bios_.adapter().screen_pixel16(x, y); }
   void put_pixel(int x, int y, int color) {
-    VgaAdapter& a = bios_.adapter();
-    if (!sixteen_colors(a) || x < 0 || y < 0 || x >= a.width() || y >= a.height()) return;
-    a.set_pixel16(x, y, static_cast<std::uint8_t>(color));
+    bios_.adapter().set_screen_pixel16(x, y, static_cast<std::uint8_t>(color));
   }
 
  private:
-  static bool sixteen_colors(const VgaAdapter& a) {
-    return a.graphics() && a.mode() != VideoMode::vga256;
-  }
-
   VideoBios& bios_;
   bool adapter_present_;
   bool registered_ = false;               // the EGA/VGA driver is held in memory

@@ -1,6 +1,8 @@
 #include "emulator/still_scene.h"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "emulator/scene_rule.h"
@@ -67,6 +69,9 @@ StillScene::StillScene(std::vector<std::uint8_t> samples) : samples_(std::move(s
   for (std::uint8_t& s : samples_) s &= 0x3F;
 }
 
+StillScene::StillScene(std::vector<std::uint8_t> samples, SixBitSamples)
+    : samples_(std::move(samples)) {}
+
 std::optional<StillScene> StillScene::parse(std::span<const std::uint8_t> bytes, std::string& error) {
   if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) {
     error = "not a binary PGM (P5) or PPM (P6) image";
@@ -96,20 +101,36 @@ std::optional<StillScene> StillScene::parse(std::span<const std::uint8_t> bytes,
     if (sample_bytes == 1) return raster[index];
     return std::uint64_t{raster[2 * index]} << 8 | raster[2 * index + 1];
   };
+  auto sample_at = [&](std::uint64_t sx, std::uint64_t sy) -> std::uint8_t {
+    const std::uint64_t index = (sy * w + sx) * channels;
+    const std::uint64_t lum = channels == 1
+        ? scene_rule::gray_weight * component(index)
+        : scene_rule::red_weight * component(index) + scene_rule::green_weight * component(index + 1) +
+              scene_rule::blue_weight * component(index + 2);
+    // A component above maxval would give more than six bits.
+    return static_cast<std::uint8_t>(scene_rule::sample_of(lum, maxval) & 0x3F);
+  };
+
+  // Each source pixel is worked out once: a frame row that shows the same
+  // source row as the one above it is a copy of it, and within a row a
+  // column that shows the same source column as its left neighbour repeats
+  // its sample.
+  std::array<std::uint32_t, width> columns;
+  for (int x = 0; x < width; ++x) columns[x] = scene_rule::source_column(x, w);
   std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
-    const std::uint64_t sy = scene_rule::source_row(y, h);
-    for (int x = 0; x < width; ++x) {
-      const std::uint64_t sx = scene_rule::source_column(x, w);
-      const std::uint64_t index = (sy * w + sx) * channels;
-      const std::uint64_t lum = channels == 1
-          ? scene_rule::gray_weight * component(index)
-          : scene_rule::red_weight * component(index) + scene_rule::green_weight * component(index + 1) +
-                scene_rule::blue_weight * component(index + 2);
-      samples[static_cast<std::size_t>(y) * width + x] = scene_rule::sample_of(lum, maxval);
+    std::uint8_t* row = samples.data() + static_cast<std::size_t>(y) * width;
+    const std::uint32_t sy = scene_rule::source_row(y, h);
+    if (y > 0 && sy == scene_rule::source_row(y - 1, h)) {
+      std::memcpy(row, row - width, width);
+      continue;
+    }
+    row[0] = sample_at(columns[0], sy);
+    for (int x = 1; x < width; ++x) {
+      row[x] = columns[x] == columns[x - 1] ? row[x - 1] : sample_at(columns[x], sy);
     }
   }
-  return StillScene(std::move(samples));
+  return StillScene(std::move(samples), SixBitSamples{});
 }
 
 std::optional<StillScene> StillScene::load(const std::string& path, std::string& error) {

@@ -34,6 +34,10 @@ class StillScene final : public Scene {
   bool moving() const override { return false; }
 
  private:
+  // A whole frame of samples already within six bits.
+  struct SixBitSamples {};
+  StillScene(std::vector<std::uint8_t> samples, SixBitSamples);
+
   std::vector<std::uint8_t> samples_;  // row by row
 };
 

@@ -1,8 +1,32 @@
 #include "emulator/vga_adapter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace emulator {
+
+namespace {
+
+int mode_width(VideoMode mode) {
+  switch (mode) {
+    case VideoMode::text: return 0;
+    case VideoMode::vga256: return 320;
+    default: return 640;
+  }
+}
+
+int mode_height(VideoMode mode) {
+  switch (mode) {
+    case VideoMode::text: return 0;
+    case VideoMode::vga256: return 200;
+    case VideoMode::ega640x200: return 200;
+    case VideoMode::ega640x350: return 350;
+    case VideoMode::ega640x480: return 480;
+  }
+  return 0;
+}
+
+}  // namespace
 
 VgaAdapter::VgaAdapter() : memory_(kMemorySize, 0) {
   for (int i = 0; i < kPaletteEntries; ++i) palette_[i] = static_cast<std::uint8_t>(i);
@@ -57,29 +81,15 @@ std::uint8_t VgaAdapter::read(std::uint16_t port) {
   }
 }
 
-int VgaAdapter::width() const {
-  switch (mode_) {
-    case VideoMode::text: return 0;
-    case VideoMode::vga256: return 320;
-    default: return 640;
-  }
-}
-
-int VgaAdapter::height() const {
-  switch (mode_) {
-    case VideoMode::text: return 0;
-    case VideoMode::vga256: return 200;
-    case VideoMode::ega640x200: return 200;
-    case VideoMode::ega640x350: return 350;
-    case VideoMode::ega640x480: return 480;
-  }
-  return 0;
-}
-
 void VgaAdapter::set_mode(VideoMode mode) {
   for (ScreenObserver* observer : observers_) observer->mode_changing(*this, mode);
   mode_ = mode;
-  std::fill(memory_.begin(), memory_.end(), 0);
+  width_ = mode_width(mode);
+  height_ = mode_height(mode);
+  const bool sixteen_colors = mode != VideoMode::text && mode != VideoMode::vga256;
+  width16_ = sixteen_colors ? static_cast<unsigned>(width_) : 0;
+  height16_ = sixteen_colors ? static_cast<unsigned>(height_) : 0;
+  std::memset(memory_.data(), 0, memory_.size());
 }
 
 void VgaAdapter::remove_observer(ScreenObserver* observer) {

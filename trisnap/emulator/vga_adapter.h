@@ -76,8 +76,10 @@ class VgaAdapter final : public IoDevice {
 
   VideoMode mode() const { return mode_; }
   bool graphics() const { return mode_ != VideoMode::text; }
-  int width() const;
-  int height() const;
+  // Pixels per line and lines of the mode on the screen; 0 in text mode.
+  // Kept with the mode, since every pixel access checks them.
+  int width() const { return width_; }
+  int height() const { return height_; }
   void set_mode(VideoMode mode);
 
   // The video memory: 307,200 bytes. In mode 13h its first 65,536 bytes are
@@ -90,10 +92,24 @@ class VgaAdapter final : public IoDevice {
   std::uint8_t pixel16(int x, int y) const { return memory_[y * 640 + x]; }
   void set_pixel16(int x, int y, std::uint8_t color) { memory_[y * 640 + x] = color & 15; }
 
+  // The same for any point: off the screen, or in a mode other than the
+  // 16-colour ones, a read gives 0 and a write does nothing. One test of
+  // both coordinates, since a picture is drawn a pixel at a time.
+  std::uint8_t screen_pixel16(int x, int y) const {
+    return on_screen16(x, y) ? pixel16(x, y) : std::uint8_t{0};
+  }
+  void set_screen_pixel16(int x, int y, std::uint8_t color) {
+    if (on_screen16(x, y)) set_pixel16(x, y, color);
+  }
+
   void add_observer(ScreenObserver* observer) { observers_.push_back(observer); }
   void remove_observer(ScreenObserver* observer);
 
  private:
+  bool on_screen16(int x, int y) const {
+    return static_cast<unsigned>(x) < width16_ && static_cast<unsigned>(y) < height16_;
+  }
+
   std::array<Rgb6, kRegisters> dac_{};
   std::uint8_t read_index_ = 0;      // register the next data read comes from
   std::uint8_t write_index_ = 0;     // register the next data write goes to
@@ -102,6 +118,10 @@ class VgaAdapter final : public IoDevice {
 
   std::array<std::uint8_t, kPaletteEntries> palette_{};
   VideoMode mode_ = VideoMode::text;
+  int width_ = 0;
+  int height_ = 0;
+  unsigned width16_ = 0;    // width_ and height_ in the 16-colour modes, else 0
+  unsigned height16_ = 0;
   std::vector<std::uint8_t> memory_;
   std::vector<ScreenObserver*> observers_;
 };

@@ -1,7 +1,7 @@
 // PCX module internals shared by its files (pcx_state.cpp defines the state,
-// pcx_name.cpp, pcx_write.cpp, pcx_read.cpp, pcx_raw.cpp): the private part of
-// the module state and the private operations. Nothing outside the PCX module
-// includes this.
+// pcx_name.cpp, pcx_planar.cpp, pcx_write.cpp, pcx_read.cpp, pcx_raw.cpp):
+// the private part of the module state and the private operations. Nothing
+// outside the PCX module includes this.
 #pragma once
 
 #include <cstddef>
@@ -43,3 +43,16 @@ std::int16_t COMPRESSSCANLINE(std::FILE* OUTFILE);
 // Decodes one scan line from INFILE into SCANLINE and PIXELCOLORNUM.
 // 1 when a line was decoded, 0 at end of file.
 std::int16_t EXPANDSCANLINE(std::FILE* INFILE);
+
+// Turns a planar line into colour numbers: PLANES planes of PLANEBYTES bytes
+// each. Sets PIXELS[0 .. 8 x PLANEBYTES - 1], which must already be 0.
+// Bounds: PLANES x PLANEBYTES bytes of LINE, PLANEBYTES at most 80; planes
+// from the ninth on are not read.
+void PLANARTOCOLORNUMBERS(const std::uint8_t* LINE, std::uint16_t PLANES,
+                          std::uint16_t PLANEBYTES, std::uint8_t* PIXELS);
+
+// Builds a planar line of PLANES planes of PLANEBYTES bytes from the colour
+// numbers of pixels 0 to COUNT - 1, clearing LINE first. Bytes that would
+// fall outside LINE are dropped, planes from the ninth on stay 0.
+void COLORNUMBERSTOPLANAR(const std::uint8_t* PIXELS, std::uint16_t COUNT, std::uint16_t PLANES,
+                          std::uint16_t PLANEBYTES, std::uint8_t (&LINE)[SCANLINESIZE]);

@@ -8,6 +8,7 @@
 
 #include "pcx/pcx.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 std::int16_t READRAWIMAGEFILETOBUF(const char* FILENAME, std::uint16_t RAWWIDTH,
                                    std::uint16_t RAWHEIGHT, std::uint8_t** BUFFERPTR) {
@@ -23,7 +24,7 @@ std::int16_t READRAWIMAGEFILETOBUF(const char* FILENAME, std::uint16_t RAWWIDTH,
     return NOTENOUGHMEMORY;
   }
 
-  std::FILE* RAWFILE = std::fopen(FILENAME, "rb");
+  std::FILE* RAWFILE = files::open(FILENAME, "rb");
   if (RAWFILE == nullptr) {
     std::printf("Cannot open image data file: %s\n", FILENAME);
     console::release(BUFFER);
@@ -43,7 +44,7 @@ std::int16_t READRAWIMAGEFILETOBUF(const char* FILENAME, std::uint16_t RAWWIDTH,
 std::int16_t WRITERAWIMAGEFILEFROMBUF(const char* FILENAME, std::uint16_t RAWWIDTH,
                                       std::uint16_t RAWHEIGHT, std::uint16_t TRANSPOSE,
                                       std::uint8_t* IMAGEBUFFER) {
-  std::FILE* RAWFILE = std::fopen(FILENAME, "wb");
+  std::FILE* RAWFILE = files::open(FILENAME, "wb");
   if (RAWFILE == nullptr) {
     std::printf("Cannot open image data output file: %s\n", FILENAME);
     return PCX_CREATE;

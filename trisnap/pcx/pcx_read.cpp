@@ -17,6 +17,7 @@
 #include "pcx/pcx_module.h"
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "vga.h"
 #include "vgagraph.h"
@@ -29,9 +30,6 @@ constexpr unsigned COUNTMASK = 0x3F;
 
 // The widest planar plane: 80 bytes give the 640 pixels of PIXELCOLORNUM.
 constexpr std::uint16_t MAXPLANEBYTES = MAXLINEPIXELS / 8;
-
-// Colour numbers are bytes, so planes from 8 on add no bit to them.
-constexpr std::uint16_t MAXCOLORPLANES = 8;
 
 bool ONEBYTEPERPIXEL() { return PCXDATA.PCXHEADER.X2 == 319; }
 
@@ -91,38 +89,6 @@ bool SUPPORTEDKIND() {
               static_cast<unsigned long>(PCXDATA.PCXHEADER.X2) + 1,
               static_cast<unsigned long>(PCXDATA.PCXHEADER.Y2) + 1);
   return false;
-}
-
-// For each plane byte, its eight pixels as eight bytes of 0 or 1 in memory
-// order on this little-endian host (bit 7, the leftmost pixel, first), so
-// that one plane byte adds its bit to eight colour numbers with one shift and
-// one OR.
-constexpr auto SPREADBITS = [] {
-  std::array<std::uint64_t, 256> TABLE{};
-  for (unsigned V = 0; V < 256; ++V) {
-    for (unsigned I = 0; I < 8; ++I) {
-      TABLE[V] |= std::uint64_t{(V >> (7 - I)) & 1u} << (8 * I);
-    }
-  }
-  return TABLE;
-}();
-
-// Turns a planar line into colour numbers: PLANES planes of PLANEBYTES bytes
-// each, plane k giving bit k of each pixel, bit 7 of a byte its leftmost
-// pixel. Sets PIXELS[0 .. 8 x PLANEBYTES - 1], which must already be 0.
-// Bounds: PLANES x PLANEBYTES bytes of LINE, PLANEBYTES at most 80.
-void PLANARTOCOLORNUMBERS(const std::uint8_t* LINE, std::uint16_t PLANES,
-                          std::uint16_t PLANEBYTES, std::uint8_t* PIXELS) {
-  if (PLANES > MAXCOLORPLANES) PLANES = MAXCOLORPLANES;
-  for (std::uint16_t PLANE = 0; PLANE < PLANES; ++PLANE) {
-    const std::uint8_t* PLANELINE = LINE + std::uint32_t{PLANE} * PLANEBYTES;
-    for (std::uint16_t B = 0; B < PLANEBYTES; ++B) {
-      std::uint64_t EIGHT;
-      std::memcpy(&EIGHT, PIXELS + 8 * B, sizeof EIGHT);
-      EIGHT |= SPREADBITS[PLANELINE[B]] << PLANE;
-      std::memcpy(PIXELS + 8 * B, &EIGHT, sizeof EIGHT);
-    }
-  }
 }
 
 void CLOSEPCXFILE() {
@@ -209,7 +175,7 @@ std::int16_t READPCXFILEHDR(const char* FILENAME, std::int16_t VERBOSE) {
     std::printf("PCX file name too long: %s\n", FILENAME);
     return PCX_NOTFOUND;
   }
-  PCXFILE = std::fopen(NAME, "rb");
+  PCXFILE = files::open(NAME, "rb");
   if (PCXFILE == nullptr) {
     std::printf("PCX file: %s not found\n", NAME);
     return PCX_NOTFOUND;

@@ -13,6 +13,7 @@
 #include "pcx/pcx_module.h"
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "vgagraph.h"
 
@@ -33,36 +34,11 @@ std::uint16_t SCANLINELENGTH() {
 
 bool ONEBYTEPERPIXEL() { return PCXDATA.PCXHEADER.X2 == 319; }
 
-// Bit 7 of byte P of PLANEBITS[C] is bit P of colour number C. Eight
-// pixels' entries, the Nth shifted right by N, add up to the eight bytes
-// those pixels give planes 0 to 7.
-constexpr std::array<std::uint64_t, 256> PLANEBITS = [] {
-  std::array<std::uint64_t, 256> TABLE{};
-  for (unsigned COLOR = 0; COLOR < 256; ++COLOR)
-    for (unsigned PLANE = 0; PLANE < 8; ++PLANE)
-      if (((COLOR >> PLANE) & 1u) != 0) TABLE[COLOR] |= std::uint64_t{0x80} << (8 * PLANE);
-  return TABLE;
-}();
-
-// Builds the planar line in SCANLINE from the colour numbers of pixels 0 to
-// COUNT - 1: bit 7 - (X mod 8) of byte PLANE x BYTESPERLINE + X / 8 is bit
-// PLANE of pixel X's colour. Eight pixels are packed at a time; bytes that
-// would fall outside the line buffer are dropped, planes from the ninth on
-// stay 0.
+// Builds the planar line of the current picture in SCANLINE from the colour
+// numbers of pixels 0 to COUNT - 1.
 void PACKPLANARLINE(const std::uint8_t* PIXELS, std::uint16_t COUNT) {
-  std::memset(SCANLINE, 0, sizeof SCANLINE);
-  const unsigned PLANES = PCXDATA.INFO.NUMOFPLANES < 8 ? PCXDATA.INFO.NUMOFPLANES : 8;
-  const std::uint32_t STRIDE = PCXDATA.INFO.BYTESPERLINE;
-  for (std::uint32_t X = 0; X < COUNT; X += 8) {
-    const std::uint32_t N = COUNT - X < 8 ? COUNT - X : 8;
-    std::uint64_t BITS = 0;
-    for (std::uint32_t I = 0; I < N; ++I) BITS |= PLANEBITS[PIXELS[X + I]] >> I;
-    for (unsigned PLANE = 0; PLANE < PLANES; ++PLANE) {
-      const std::uint32_t OFFSET = PLANE * STRIDE + X / 8;
-      if (OFFSET < SCANLINESIZE)
-        SCANLINE[OFFSET] |= static_cast<std::uint8_t>(BITS >> (8 * PLANE));
-    }
-  }
+  COLORNUMBERSTOPLANAR(PIXELS, COUNT, PCXDATA.INFO.NUMOFPLANES, PCXDATA.INFO.BYTESPERLINE,
+                       SCANLINE);
 }
 
 // Copies COUNT colour registers, each component times 4, from a table of
@@ -154,7 +130,7 @@ std::int16_t WRITEPCXHDR(const char* FILENAME, std::uint16_t BITSPERPIXEL, std::
                          std::uint16_t MAXY, std::uint16_t PLANES, std::uint16_t BYTESPERLINE) {
   char EXTENDEDNAME[PCXNAMESIZE];
   const char* NAME = MAKEPCXFILENAME(FILENAME, EXTENDEDNAME);
-  PCXFILE = NAME != nullptr ? std::fopen(NAME, "w+b") : nullptr;
+  PCXFILE = NAME != nullptr ? files::open(NAME, "w+b") : nullptr;
   if (PCXFILE == nullptr) {
     REPORT("Could not open output PCX file\n");
     return PCX_CREATE;

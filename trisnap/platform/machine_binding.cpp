@@ -22,9 +22,17 @@ MachineBinding::MachineBinding(emulator::Machine& machine)
 
 MachineBinding::MachineBinding(emulator::Machine& machine, PortBackend& ports,
                                const TimeSource& time)
+    : MachineBinding(machine, ports, time, host_files_) {}
+
+MachineBinding::MachineBinding(emulator::Machine& machine, FileSystem& files)
+    : MachineBinding(machine, machine.bus(), machine.clock(), files) {}
+
+MachineBinding::MachineBinding(emulator::Machine& machine, PortBackend& ports,
+                               const TimeSource& time, FileSystem& files)
     : machine_(machine),
       ports_(ports),
       time_(time),
+      files_(files),
       machine_bus_(&ports == &machine.bus() ? &machine.bus() : nullptr),
       machine_clock_(&time == &machine.clock() ? &machine.clock() : nullptr),
       previous_(current) {

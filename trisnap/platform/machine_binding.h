@@ -1,17 +1,20 @@
 // Which machine the program's calls reach: ports, pauses and interrupt
 // masking (ports.h), the video BIOS (bios.h), the graphics library
-// (graphics.h) and the console services (console.h).
+// (graphics.h) and the console services (console.h); and which file system
+// its files are opened on (files.h).
 //
 // A binding points all of them at one emulated machine for as long as it
 // lives and then gives the previous binding back, so bindings nest. The
 // program's port calls go to the machine's I/O bus and its timing questions
 // to the machine's virtual clock, unless the binding is given another port
-// backend and clock (a printer port of the host, say): that choice is made
-// here and nowhere else. A call with no machine bound ends the process with
-// a message.
+// backend and clock (a printer port of the host, say); its files are the
+// host's unless the binding is given another file system (one in memory,
+// say): those choices are made here and nowhere else. A call with no
+// machine bound ends the process with a message.
 #pragma once
 
 #include "emulator/machine.h"
+#include "platform/files.h"
 #include "platform/port_backend.h"
 #include "platform/time_source.h"
 
@@ -22,6 +25,10 @@ class MachineBinding {
   explicit MachineBinding(emulator::Machine& machine);
   // The machine's services, with ports and time from elsewhere.
   MachineBinding(emulator::Machine& machine, PortBackend& ports, const TimeSource& time);
+  // The machine's services, with files from elsewhere.
+  MachineBinding(emulator::Machine& machine, FileSystem& files);
+  MachineBinding(emulator::Machine& machine, PortBackend& ports, const TimeSource& time,
+                 FileSystem& files);
   ~MachineBinding();
   MachineBinding(const MachineBinding&) = delete;
   MachineBinding& operator=(const MachineBinding&) = delete;
@@ -29,6 +36,7 @@ class MachineBinding {
   emulator::Machine& machine() const { return machine_; }
   PortBackend& ports() const { return ports_; }
   const TimeSource& time() const { return time_; }
+  FileSystem& files() const { return files_; }
 
   // The machine's own bus and clock when they are the ports and the time of
   // this binding, else null: the program's port calls and waits then reach
@@ -40,6 +48,8 @@ class MachineBinding {
   emulator::Machine& machine_;
   PortBackend& ports_;
   const TimeSource& time_;
+  HostFileSystem host_files_;
+  FileSystem& files_;
   emulator::Bus* machine_bus_;
   const emulator::Clock* machine_clock_;
   const MachineBinding* previous_;

@@ -1,0 +1,35 @@
+// The files the program opens: buffered C streams from the file system of
+// the binding in force (machine_binding.h), the host's unless the binding
+// was given another (an in-memory one, memory_files.h). The program reads,
+// writes, flushes and closes what it gets with the ordinary stream calls;
+// only opening goes through here.
+#pragma once
+
+#include <cstdio>
+
+namespace platform {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens `name` with std::fopen's `mode` ("rb", "wb", "w+b", "ab", "r+b",
+  // "wx"...): a stream the caller closes with std::fclose, or null with
+  // errno set when the file cannot be opened or created.
+  virtual std::FILE* open(const char* name, const char* mode) = 0;
+};
+
+// The host's file system: std::fopen itself.
+class HostFileSystem final : public FileSystem {
+ public:
+  std::FILE* open(const char* name, const char* mode) override;
+};
+
+}  // namespace platform
+
+namespace files {
+
+// Opens a file of the bound file system, as platform::FileSystem::open.
+std::FILE* open(const char* name, const char* mode);
+
+}  // namespace files

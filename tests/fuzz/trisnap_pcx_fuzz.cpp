@@ -6,8 +6,8 @@
 // - come back from the writer as the same picture: written from the buffer
 //   with its palette installed and read again, it gives the same size, the
 //   same colour numbers (when its header's edges are the picture's own) and,
-//   installed, the same colour registers (a file of version 3 carries no
-//   palette);
+//   installed, the same colour registers (where the written file carries
+//   them all);
 // - look on the screen, drawn straight from the file, as the buffer says:
 //   the video memory holds the buffer's colour numbers, or their low four
 //   bits in the 16-colour modes. Checked on the inputs whose last byte is
@@ -26,6 +26,7 @@
 #include "pcx/pcx.h"
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/graphics.h"
 #include "platform/machine_binding.h"
 #include "platform/memory_files.h"
 #include "vga.h"
@@ -86,6 +87,17 @@ bool screen_shows(const Picture& picture) {
   return differ == 0;
 }
 
+// Whether each of the 16 colour numbers selects its own colour register.
+bool own_registers() {
+  PALETTETYPE selected{};
+  getpalette(&selected);
+  if (selected.SIZE != 16) return false;
+  for (int i = 0; i < 16; ++i) {
+    if (selected.COLORS[i] != i) return false;
+  }
+  return true;
+}
+
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "broken promise: %s\n", what);
   std::abort();
@@ -108,9 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::uint8_t* image = read_picture(kInputName, first);
   if (image == nullptr) return 0;
-  // A version-3 file carries no palette; the written file carries the
-  // display's.
-  const bool carries_palette = PCXDATA.PCXHEADER.VERSION != PCXNOPALETTEVERSION;
   // The reader makes every planar picture 640 pixels wide, whatever X2 says,
   // and every 320-wide one 200 lines high, whatever Y2 says; the writer keeps
   // the header's edges and writes the pixels within them. So the written
@@ -122,6 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         PCXDATA.PCXHEADER.Y2 == first.height - 1;
   const bool same_lines = planar || own_size;
   const Registers palette = installed_palette();
+  // The written file carries the display's colours: all 256 registers after
+  // the lines of a 320-wide picture, and in the header of a planar one the
+  // register each of the 16 colour numbers selects. Those come back as the
+  // registers were when each colour number selects its own register, as
+  // installing a 16-colour palette leaves it; not after the 256 registers a
+  // planar file with a colour table installs (or none, from a version-3
+  // file) over the graphics library's default palette.
+  const bool palette_returns = !planar || own_registers();
 
   // The writer releases the buffer it is given, unless it fails before the
   // palette.
@@ -138,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      second.pixels != first.pixels)) {
       fail("a written picture came back with other pixels");
     }
-    if (carries_palette && installed_palette() != palette) {
+    if (palette_returns && installed_palette() != palette) {
       fail("a written picture came back with another palette");
     }
   }

@@ -1,6 +1,8 @@
 // Screen dumps of the graphics screens the display sees being left.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,8 +23,11 @@ using emulator::VideoBios;
 class ScreenDumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // One folder per process, so that two runs of the tests at once do not
+    // see each other's dumps.
     dir = fs::path(::testing::TempDir()) /
-          ("screendump-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("screendump-" + std::to_string(getpid()) + "-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -233,7 +233,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned second = data[1];
 
   vok_test::MemoryServices sys;
-  std::vector<std::string> args = {"unvok", "A.VOK", "OUT"};
+  std::vector<std::string> args;
+  args.reserve(8);
+  args.insert(args.end(), {"unvok", "A.VOK", "OUT"});
   const bool testing = (second >> 6) == 2;
   const bool listing = (second >> 6) == 3;
   // A test or a listing is checked on every call it made.
@@ -243,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 0x01) args.push_back("-o");
   if (flags & 0x02) args.push_back("-q");
   if (flags & 0x04) args.push_back("-gKey");
-  sys.set_arguments(args);
+  sys.set_arguments(std::move(args));
   sys.add_file("A.VOK", data + 2, size - 2);
   sys.add_directory("OUT");
   sys.set_target("OUT/");
@@ -251,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 0x20) {
     sys.add_directory("OUT/SUB");
     for (const auto& [name, old] : existing_files) {
-      sys.add_file(name, vok_test::Bytes(old.begin(), old.end()));
+      sys.add_file(name, reinterpret_cast<const std::uint8_t*>(old.data()), old.size());
     }
   }
   sys.feed_answers(answers_from(second));

@@ -22,8 +22,9 @@
 
 namespace {
 
-// The runs of one input, their storage kept for the next.
+// The runs of one input and their loads, their storage kept for the next.
 vok_test::EntryRun whole, split, cut;
+vok_test::EntryLoads loads;
 
 }  // namespace
 
@@ -31,10 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 5) return 0;
   const unsigned choice = data[0];
   const std::uint8_t method = (choice & 1) ? 9 : 8;
-  vok_test::EntryLoads loads;
+  loads.sizes.clear();
   for (std::size_t i = 1; i < 5; ++i) loads.sizes.push_back(1 + data[i]);
   loads.data_lead = choice >> 3;
   loads.short_memory = (choice & 2) != 0;
+  loads.end_marker = true;
   const std::span<const std::uint8_t> stream(data + 5, size - 5);
 
   vok_test::run_entry(whole, method, stream, 0);

@@ -38,9 +38,13 @@ constexpr std::size_t one_load = 0xFFFF;
 constexpr std::size_t largest_stream = one_load - 29 - 2;
 
 
-// The runs of one input, their storage kept for the next.
+// The runs of one input, their plans and the reference's expansion, their
+// storage kept for the next.
 vok_test::RigResult whole, divided;
 vok_test::EntryRun cut;
+vok_test::RigPlan whole_plan, plan;
+vok_test::EntryLoads loads;
+vok_test::Bytes expanded;
 
 }  // namespace
 
@@ -49,11 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned choice = data[0];
   const std::span<const std::uint8_t> stream(data + 1, std::min(size - 1, largest_stream));
 
-  vok_test::RigPlan whole_plan;
   whole_plan.in_capacity = one_load;
   vok_test::run_method10_stage(whole, stream, whole_plan);
 
-  vok_test::RigPlan plan;
   plan.load_sizes = {1 + (choice & 7), 1 + (choice >> 3 & 7) * 9};
   plan.mid_capacity = (choice & 0x80) ? 100 : 20000;
   plan.lead = choice & 0x40 ? 0 : 29;
@@ -69,12 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
 
-  vok_test::EntryLoads loads;
   loads.sizes = plan.load_sizes;
   loads.end_marker = false;
   vok_test::run_entry(cut, 10, stream, 0, loads);
   if (!cut.broken.empty()) std::abort();
-  const vok_test::Bytes expanded = vok_test::rle_decode(whole.output);
+  vok_test::rle_decode(whole.output, expanded);
   if (cut.output.size() < expanded.size() ||
       !std::equal(expanded.begin(), expanded.end(), cut.output.begin())) {
     std::abort();

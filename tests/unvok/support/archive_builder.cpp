@@ -70,6 +70,12 @@ Bytes rle_encode(const Bytes& data) {
 
 Bytes rle_decode(const Bytes& coded) {
   Bytes out;
+  rle_decode(coded, out);
+  return out;
+}
+
+void rle_decode(const Bytes& coded, Bytes& out) {
+  out.clear();
   std::uint8_t last = 0;
   for (std::size_t i = 0; i < coded.size(); ++i) {
     if (coded[i] != 0x90) {
@@ -84,7 +90,6 @@ Bytes rle_decode(const Bytes& coded) {
       out.insert(out.end(), coded[i] - 1u, last);
     }
   }
-  return out;
 }
 
 Bytes garble(Bytes data, std::string_view password) {
@@ -200,7 +205,10 @@ ArchiveBuilder& ArchiveBuilder::directory(std::string_view name) {
   return header(30, name_field(name), 0, 0);
 }
 
-ArchiveBuilder& ArchiveBuilder::end_directory() { return raw({0x1A, 31}); }
+ArchiveBuilder& ArchiveBuilder::end_directory() {
+  static constexpr std::uint8_t folder_end[] = {0x1A, 31};
+  return raw(folder_end);
+}
 
 Bytes ArchiveBuilder::info_record(std::uint8_t type, const Bytes& payload) {
   Bytes record;
@@ -226,11 +234,18 @@ ArchiveBuilder& ArchiveBuilder::skip(std::uint8_t method, const Bytes& data) {
 }
 
 ArchiveBuilder& ArchiveBuilder::raw(const Bytes& bytes) {
+  return raw(std::span<const std::uint8_t>(bytes));
+}
+
+ArchiveBuilder& ArchiveBuilder::raw(std::span<const std::uint8_t> bytes) {
   bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
   return *this;
 }
 
-ArchiveBuilder& ArchiveBuilder::end() { return raw({0x1A, 0x00}); }
+ArchiveBuilder& ArchiveBuilder::end() {
+  static constexpr std::uint8_t end_marker[] = {0x1A, 0x00};
+  return raw(end_marker);
+}
 
 ArchiveBuilder& ArchiveBuilder::garble(std::string_view password) {
   password_ = std::string(password);

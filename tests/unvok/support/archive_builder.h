@@ -27,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +48,10 @@ std::uint16_t crc16(const Bytes& data);
 Bytes rle_encode(const Bytes& data);
 
 // The expansion of run-length coded bytes: before the first literal a run
-// repeats 0; a marker at the very end repeats nothing.
+// repeats 0; a marker at the very end repeats nothing. The second form
+// expands into out (emptied first), keeping its storage.
 Bytes rle_decode(const Bytes& coded);
+void rle_decode(const Bytes& coded, Bytes& out);
 
 // XOR with the upper-cased password from its first character on (empty: unchanged).
 Bytes garble(Bytes data, std::string_view password);
@@ -83,6 +86,11 @@ std::array<std::uint8_t, 13> name_field(std::string_view name);
 
 class ArchiveBuilder {
  public:
+  ArchiveBuilder() = default;
+  // Builds in the storage given (emptied first), for callers that build an
+  // archive run after run; take() hands the archive over.
+  explicit ArchiveBuilder(Bytes storage) : bytes_(std::move(storage)) { bytes_.clear(); }
+
   // A file entry of any method: 29-byte header, then the payload (garbled when
   // a password is set). crc is the CRC-16 of the original contents.
   ArchiveBuilder& file(std::string_view name, std::uint8_t method, const Bytes& payload,
@@ -125,12 +133,14 @@ class ArchiveBuilder {
                          std::uint32_t uncompressed_size = 0);
 
   ArchiveBuilder& raw(const Bytes& bytes);
+  ArchiveBuilder& raw(std::span<const std::uint8_t> bytes);
   ArchiveBuilder& end();  // 0x1A 0x00
 
   // Garble the data of the file entries that follow (empty: stop garbling).
   ArchiveBuilder& garble(std::string_view password);
 
   const Bytes& bytes() const { return bytes_; }
+  Bytes take() { return std::move(bytes_); }
   std::size_t size() const { return bytes_.size(); }
 
  private:

@@ -81,6 +81,7 @@ struct MemoryServices::Spares {
   std::vector<std::string> texts;
   std::vector<std::vector<std::string>> logs;
   std::vector<std::vector<std::size_t>> sizes;
+  std::vector<std::vector<Block>> blocks;
 };
 
 MemoryServices::Spares& MemoryServices::spares() {
@@ -94,11 +95,14 @@ MemoryServices::MemoryServices() : conventions_{'/', 0, "-", "unvok", true} {
   answers_ = take(sp.texts);
   log_ = take(sp.logs);
   reserved_sizes_ = take(sp.sizes);
+  blocks_ = take(sp.blocks);
 }
 
 MemoryServices::~MemoryServices() {
   Spares& sp = spares();
   for (Block& b : blocks_) spare_blocks().emplace_back(b.size, std::move(b.bytes));
+  blocks_.clear();
+  keep(sp.blocks, std::move(blocks_));
   while (!open_.empty()) close_entry(open_.begin());
   // A file's node keeps its bytes' storage for the file made with it next.
   while (!files_.empty()) keep(sp.files, files_.extract(files_.begin()));

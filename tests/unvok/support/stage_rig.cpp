@@ -75,6 +75,8 @@ void run_method10_stage(RigResult& result, std::span<const std::uint8_t> stream,
   RecordingExpander next;
   next.output.swap(result.output);
   next.output.clear();
+  next.hand_overs.swap(result.hand_overs);
+  next.hand_overs.clear();
   Method10Decoder& decoder = decoder_object();
   decoder = Method10Decoder{};
 
@@ -109,9 +111,10 @@ void run_method10_stage(RigResult& result, std::span<const std::uint8_t> stream,
   }
   s.sys = nullptr;
   result.output.swap(next.output);
-  result.expander_calls = next.hand_overs.size();
+  result.hand_overs.swap(next.hand_overs);
+  result.expander_calls = result.hand_overs.size();
   result.largest_piece = 0;
-  for (std::size_t piece : next.hand_overs)
+  for (std::size_t piece : result.hand_overs)
     result.largest_piece = std::max(result.largest_piece, piece);
 }
 

@@ -38,6 +38,7 @@ struct RigResult {
   std::vector<std::size_t> kept;      // carry_count after each decode
   std::size_t expander_calls = 0;     // times the expander ran
   std::size_t largest_piece = 0;      // most bytes in the buffer at one expander call
+  std::vector<std::size_t> hand_overs;  // bytes in the buffer at each expander call
   std::vector<std::uint8_t> waiting;  // bytes left in the buffer when not finished
   unsigned window_pos = 0;            // window position after the last decode
   std::vector<std::uint8_t> window;   // window and spare bytes after the last decode

@@ -107,16 +107,29 @@ bool replaced_only_when_allowed(const vok_test::MemoryServices& sys, bool overwr
   return true;
 }
 
-// A file entry as this reader of the archive finds it: its output name and
-// the CRC its header states. Names with bytes above 0x7F reach the file
-// system converted from the archive's character set; for them the name is
-// left empty and only the CRC is compared.
+// A file entry as this reader of the archive finds it: its output name (its
+// folder of the walk and its stored name) and the CRC its header states.
+// Names with bytes above 0x7F reach the file system converted from the
+// archive's character set; for them the stored name is left empty and only
+// the CRC is compared.
 struct Claim {
-  std::string name;
+  std::size_t folder;
+  std::string_view field;
   std::uint16_t crc;
 };
 
-bool plain_ascii(const std::string& name) {
+struct Claims {
+  std::vector<std::string> folders;  // every folder the walk entered, OUT/ first
+  std::vector<Claim> files;
+
+  bool names(const Claim& c, std::string_view name) const {
+    const std::string& folder = folders[c.folder];
+    return name.size() == folder.size() + c.field.size() && name.starts_with(folder) &&
+           name.ends_with(c.field);
+  }
+};
+
+bool plain_ascii(std::string_view name) {
   for (char c : name) {
     if (static_cast<unsigned char>(c) > 0x7F) return false;
   }
@@ -130,17 +143,18 @@ unsigned get16(const std::uint8_t* at) { return at[0] | (at[1] << 8); }
 // name field, the compressed size, date, time, CRC and original size. File
 // data (methods 2, 3, 8, 9, 10) and passed-over entries (20 to 29, 34) take
 // their compressed size; a folder begin (30) has no data. Stops at the first
-// entry it cannot read.
-std::vector<Claim> claims_of(const std::uint8_t* a, std::size_t size) {
-  std::vector<Claim> claims;
-  std::vector<std::string> folders{"OUT/"};
+// entry it cannot read. The claims keep their storage from run to run.
+void claims_of(const std::uint8_t* a, std::size_t size, Claims& claims) {
+  claims.folders.assign(1, "OUT/");
+  claims.files.clear();
+  std::vector<std::size_t> open{0};  // the folders the walk is in, innermost last
   std::size_t pos = 0;
   while (pos + 2 <= size && a[pos] == 0x1A) {
     const unsigned method = a[pos + 1];
     if (method == 0) break;
     if (method == 31) {
-      if (folders.size() == 1) break;
-      folders.pop_back();
+      if (open.size() == 1) break;
+      open.pop_back();
       pos += 2;
       continue;
     }
@@ -148,17 +162,19 @@ std::vector<Claim> claims_of(const std::uint8_t* a, std::size_t size) {
     const auto* field = reinterpret_cast<const char*>(a + pos + 2);
     const std::size_t length = std::string_view(field, 13).find('\0');
     if (length == std::string_view::npos) break;
-    const std::string name = folders.back() + std::string(field, length);
+    const std::string_view stored(field, length);
     const std::uint64_t data = get16(a + pos + 15) | (std::uint64_t{get16(a + pos + 17)} << 16);
     const bool file = method == 2 || method == 3 || (method >= 8 && method <= 10);
     const bool passed_over = (method >= 20 && method <= 29) || method == 34;
     if (method == 30) {
-      folders.push_back(name + "/");
+      claims.folders.push_back(claims.folders[open.back()] + std::string(stored) + "/");
+      open.push_back(claims.folders.size() - 1);
       pos += 29;
     } else if (file || passed_over) {
       if (file) {
-        claims.push_back({plain_ascii(name) ? name : std::string(),
-                          static_cast<std::uint16_t>(get16(a + pos + 23))});
+        const bool plain = plain_ascii(claims.folders[open.back()]) && plain_ascii(stored);
+        claims.files.push_back({open.back(), plain ? stored : std::string_view(),
+                                static_cast<std::uint16_t>(get16(a + pos + 23))});
       }
       if (data > size - pos - 29) break;
       pos += 29 + static_cast<std::size_t>(data);
@@ -166,43 +182,46 @@ std::vector<Claim> claims_of(const std::uint8_t* a, std::size_t size) {
       break;
     }
   }
-  return claims;
 }
 
 // The files under OUT/ that the run wrote (every one but the files that were
 // there before and were not replaced), and of them the one it began last.
 struct Written {
-  std::vector<std::string> names;
-  std::string last;
+  std::vector<const std::string*> names;  // names of the layer's files
+  const std::string* last = nullptr;
 };
 
-Written written_by(const vok_test::MemoryServices& sys, bool existing) {
-  Written w;
+void written_by(const vok_test::MemoryServices& sys, bool existing, Written& w) {
+  w.names.clear();
+  w.last = nullptr;
   for (const auto& [name, file] : sys.files()) {
     if (!name.starts_with("OUT/")) continue;
     if (existing && existing_files.count(name) != 0 && !replaced(sys, name)) continue;
-    w.names.push_back(name);
+    w.names.push_back(&name);
   }
   for (const std::string& line : sys.log()) {
     for (std::string_view verb : {"open ", "replace "}) {
       if (!line.starts_with(verb)) continue;
       const std::string_view name = std::string_view(line).substr(verb.size());
-      for (const std::string& n : w.names) {
-        if (n == name) w.last = n;
+      for (const std::string* n : w.names) {
+        if (*n == name) w.last = n;
       }
     }
   }
-  return w;
 }
 
-bool holds_claimed_contents(const vok_test::MemoryServices::File& f, const std::string& name,
-                            const std::vector<Claim>& claims) {
+bool holds_claimed_contents(const vok_test::MemoryServices::File& f, std::string_view name,
+                            const Claims& claims) {
   const std::uint16_t crc = vok_test::crc16(f.bytes);
-  for (const Claim& c : claims) {
-    if ((c.name.empty() || c.name == name) && c.crc == crc) return true;
+  for (const Claim& c : claims.files) {
+    if ((c.field.empty() || claims.names(c, name)) && c.crc == crc) return true;
   }
   return false;
 }
+
+// The run's findings about the archive, their storage kept for the next.
+Claims claims;
+Written written;
 
 // Reports what was broken with the run's console, then aborts.
 [[noreturn]] void fail(const std::string& what, const vok_test::MemoryServices& sys) {
@@ -281,12 +300,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("a file replaced unasked", sys);
   }
 
-  const std::vector<Claim> claims = claims_of(archive.data(), archive.size());
-  const Written written = written_by(sys, (flags & 0x20) != 0);
-  for (const std::string& name : written.names) {
+  claims_of(archive.data(), archive.size(), claims);
+  written_by(sys, (flags & 0x20) != 0, written);
+  for (const std::string* name : written.names) {
     if (name == written.last && code != 0) continue;
-    if (!holds_claimed_contents(*sys.file(name), name, claims)) {
-      fail("contents unlike the header of " + name, sys);
+    if (!holds_claimed_contents(*sys.file(*name), *name, claims)) {
+      fail("contents unlike the header of " + *name, sys);
     }
   }
   return 0;

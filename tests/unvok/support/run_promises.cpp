@@ -1,28 +1,29 @@
 #include "support/run_promises.h"
 
+#include <string_view>
+
 #include "support/in_process.h"
 
 namespace vok_test {
 
 namespace {
 
-bool ends_in(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
+bool ends_in(std::string_view text, std::string_view end) { return text.ends_with(end); }
 
 // OUT/ followed by plain names joined by '/'.
-bool inside_target(const std::string& name) {
-  const std::string target = "OUT/";
-  if (name.compare(0, target.size(), target) != 0) return false;
+bool inside_target(std::string_view name) {
+  constexpr std::string_view target = "OUT/";
+  if (!name.starts_with(target)) return false;
   std::size_t start = target.size();
   for (;;) {
     const std::size_t slash = name.find('/', start);
-    const std::string part = name.substr(start, slash == std::string::npos ? slash : slash - start);
+    const std::string_view part =
+        name.substr(start, slash == std::string_view::npos ? slash : slash - start);
     if (part.empty() || part == "." || part == ".." ||
-        part.find_first_of("\\:") != std::string::npos) {
+        part.find_first_of("\\:") != std::string_view::npos) {
       return false;
     }
-    if (slash == std::string::npos) return true;
+    if (slash == std::string_view::npos) return true;
     start = slash + 1;
   }
 }
@@ -33,9 +34,8 @@ std::string broken_promise(const MemoryServices& sys, int code) {
   if (code != 0 && code != 1) return "exit code " + std::to_string(code);
   if (sys.refused() != 0) return "a name outside the target was asked for";
   for (const std::string& line : sys.log()) {
-    for (const char* verb : {"mkdir ", "open ", "replace "}) {
-      const std::string v(verb);
-      if (line.compare(0, v.size(), v) == 0 && !inside_target(line.substr(v.size()))) {
+    for (std::string_view verb : {"mkdir ", "open ", "replace "}) {
+      if (line.starts_with(verb) && !inside_target(std::string_view(line).substr(verb.size()))) {
         return "not a plain name under the target: " + line;
       }
     }

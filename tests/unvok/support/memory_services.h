@@ -29,7 +29,8 @@
 // reuse the nodes and storage that earlier layers left, and new files the
 // bytes' storage of earlier files (spare_bytes below): a file of megabytes
 // then grows into storage that is already there instead of into fresh
-// pages, and a run needs hardly any fresh memory.
+// pages, and a run needs hardly any fresh memory. What layers leave is kept
+// for the whole process, so layers are made and used by one thread only.
 #pragma once
 
 #include <cstddef>

@@ -12,7 +12,8 @@
 //   the video memory holds the buffer's colour numbers, or their low four
 //   bits in the 16-colour modes. Checked on the inputs whose last byte is
 //   even, since drawing a picture a pixel at a time through the emulated VGA
-//   costs about as much as all the rest of a run.
+//   costs about as much as all the rest of a run; half of those have their
+//   header listed first.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -161,7 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (data[size - 1] % 2 == 0) {
-    DISPLAYPCXFILE(kInputName, 0);
+    // Every other one lists its header first; the machine has no keys, so
+    // the listing's waits end at once.
+    DISPLAYPCXFILE(kInputName, static_cast<std::int16_t>(data[size - 1] % 4 == 0));
     if (!screen_shows(first)) fail("the file on the screen differs from its buffer");
   }
   return 0;

@@ -112,7 +112,12 @@ bool compare_captures(const std::string& folder, const char* size) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "capture") {
+    const int n = argc > 3 ? std::atoi(argv[3]) : 1;
+    for (int i = 0; i < n; ++i) std::printf("%.1f ms\n", capture_ms(argv[2]));
+    return 0;
+  }
   // The source frame: smooth luma and chroma planes with some detail.
   std::uint8_t* yuv[4] = {};
   int yuv_stride[4] = {};

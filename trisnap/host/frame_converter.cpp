@@ -62,19 +62,19 @@ FrameConverter::FrameConverter(std::uint32_t width, std::uint32_t height, Layout
   }
 }
 
-void FrameConverter::convert(const std::uint8_t* source, std::ptrdiff_t stride,
-                             std::uint8_t* out) const {
+void FrameConverter::convert_columns(const std::uint8_t* source, std::ptrdiff_t stride, int first,
+                                     int last, std::uint8_t* out) const {
   switch (layout_) {
-    case Layout::gray8: convert_gray<std::uint8_t>(source, stride, out); break;
-    case Layout::gray16: convert_gray<std::uint16_t>(source, stride, out); break;
-    case Layout::rgb24: convert_rgb<std::uint8_t, 255>(source, stride, out); break;
-    case Layout::rgb48: convert_rgb<std::uint16_t, 65535>(source, stride, out); break;
+    case Layout::gray8: convert_gray<std::uint8_t>(source, stride, first, last, out); break;
+    case Layout::gray16: convert_gray<std::uint16_t>(source, stride, first, last, out); break;
+    case Layout::rgb24: convert_rgb<std::uint8_t, 255>(source, stride, first, last, out); break;
+    case Layout::rgb48: convert_rgb<std::uint16_t, 65535>(source, stride, first, last, out); break;
   }
 }
 
 template <typename Component, std::uint32_t maxval>
-void FrameConverter::convert_rgb(const std::uint8_t* source, std::ptrdiff_t stride,
-                                 std::uint8_t* out) const {
+void FrameConverter::convert_rgb(const std::uint8_t* source, std::ptrdiff_t stride, int first,
+                                 int last, std::uint8_t* out) const {
   // The scene rule's round(lum * 255 / (1000 * maxval)) >> 2 is
   // floor((lum * 510 + 1000 * maxval) / (8000 * maxval)); both terms divide
   // by 510 when maxval is a multiple of 51, as 255 and 65535 are, which
@@ -89,25 +89,26 @@ void FrameConverter::convert_rgb(const std::uint8_t* source, std::ptrdiff_t stri
   const std::uint32_t* const blue = blue_.data();
   for (const std::uint32_t row : source_row_) {
     const std::uint8_t* line = source + static_cast<std::ptrdiff_t>(row) * stride;
-    for (int x = 0; x < rule::frame_width; ++x) {
+    for (int x = first; x < last; ++x) {
       const std::uint8_t* p = line + offset[x];
       const std::uint32_t lum = red[component<Component>(p, 0)] +
                                 green[component<Component>(p, 1)] +
                                 blue[component<Component>(p, 2)];
-      *out++ = static_cast<std::uint8_t>((lum + bias) / divisor);
+      out[x] = static_cast<std::uint8_t>((lum + bias) / divisor);
     }
+    out += rule::frame_width;
   }
 }
 
 template <typename Component>
-void FrameConverter::convert_gray(const std::uint8_t* source, std::ptrdiff_t stride,
-                                  std::uint8_t* out) const {
+void FrameConverter::convert_gray(const std::uint8_t* source, std::ptrdiff_t stride, int first,
+                                  int last, std::uint8_t* out) const {
   const std::uint32_t* const offset = column_offset_.data();
   const std::uint8_t* const gray = gray_.data();
   for (const std::uint32_t row : source_row_) {
     const std::uint8_t* line = source + static_cast<std::ptrdiff_t>(row) * stride;
-    for (int x = 0; x < rule::frame_width; ++x)
-      *out++ = gray[component<Component>(line + offset[x], 0)];
+    for (int x = first; x < last; ++x) out[x] = gray[component<Component>(line + offset[x], 0)];
+    out += rule::frame_width;
   }
 }
 

@@ -30,13 +30,24 @@ class FrameConverter {
 
   // Converts the picture whose row r starts at source + r * stride into
   // frame_samples samples, row by row, at out.
-  void convert(const std::uint8_t* source, std::ptrdiff_t stride, std::uint8_t* out) const;
+  void convert(const std::uint8_t* source, std::ptrdiff_t stride, std::uint8_t* out) const {
+    convert_columns(source, stride, 0, frame_width, out);
+  }
+
+  // The same for frame columns first to last - 1 only: the samples of those
+  // columns in the frame at out, the others left as they are.
+  void convert_columns(const std::uint8_t* source, std::ptrdiff_t stride, int first, int last,
+                       std::uint8_t* out) const;
 
  private:
+  static constexpr int frame_width = 640;
+
   template <typename Component, std::uint32_t maxval>
-  void convert_rgb(const std::uint8_t* source, std::ptrdiff_t stride, std::uint8_t* out) const;
+  void convert_rgb(const std::uint8_t* source, std::ptrdiff_t stride, int first, int last,
+                   std::uint8_t* out) const;
   template <typename Component>
-  void convert_gray(const std::uint8_t* source, std::ptrdiff_t stride, std::uint8_t* out) const;
+  void convert_gray(const std::uint8_t* source, std::ptrdiff_t stride, int first, int last,
+                    std::uint8_t* out) const;
 
   std::uint32_t width_;
   std::uint32_t height_;

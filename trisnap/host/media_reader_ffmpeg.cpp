@@ -1,6 +1,7 @@
 #include "host/media_reader_ffmpeg.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,8 +70,13 @@ struct MediaReader::Decoder {
   bool open(std::string& error);
   void close();
   // Decodes the next frame into `into`.
-  Status decode(AVFrame* into, std::uint64_t& time_ns, std::string& error);
-  void convert(const AVFrame& f, std::uint8_t* samples);
+  Status decode(AVFrame* into, std::uint64_t& time_ns, std::int64_t& timestamp,
+                std::string& error);
+  // The stream's time stamp of the moment time_ns after the first frame.
+  std::int64_t timestamp_of(std::uint64_t time_ns) const;
+  // Moves the input to the key frame at or before time_ns; false when it
+  // cannot, the input then where it was or nowhere known.
+  bool seek(std::uint64_t time_ns);
 
   // what was opened
   std::string url;
@@ -82,14 +88,10 @@ struct MediaReader::Decoder {
   AVRational time_base{1, 1};
   std::uint64_t interval_ns = default_interval_ns;
   AVPacket* packet = nullptr;
-  bool draining = false;                 // the input has ended; the decoder is being emptied
-  std::optional<std::int64_t> first_ts;  // time stamp of the first frame
-  // conversion of frames of one size and format to FrameConverter's layout
-  SwsContext* scaler = nullptr;
-  std::optional<FrameConverter> converter;
-  AVPixelFormat source_format = AV_PIX_FMT_NONE;
-  std::uint8_t* pixels[4] = {};
-  int pixel_stride[4] = {};
+  bool draining = false;  // the input has ended; the decoder is being emptied
+  // time stamp of the first frame, kept when the input is opened again
+  std::optional<std::int64_t> first_ts;
+  std::atomic<std::uint64_t>* frames_decoded = nullptr;
 };
 
 bool MediaReader::Decoder::open(std::string& error) {
@@ -164,11 +166,10 @@ void MediaReader::Decoder::close() {
   avcodec_free_context(&codec);
   avformat_close_input(&format);
   draining = false;
-  first_ts.reset();
 }
 
 MediaReader::Status MediaReader::Decoder::decode(AVFrame* frame, std::uint64_t& time_ns,
-                                                 std::string& error) {
+                                                 std::int64_t& timestamp, std::string& error) {
   int errors = 0;
   for (;;) {
     const int got = avcodec_receive_frame(codec, frame);
@@ -184,6 +185,8 @@ MediaReader::Status MediaReader::Decoder::decode(AVFrame* frame, std::uint64_t& 
       const std::int64_t since = ts > *first_ts ? ts - *first_ts : 0;
       time_ns =
           static_cast<std::uint64_t>(av_rescale_q(since, time_base, AVRational{1, 1'000'000'000}));
+      timestamp = ts;
+      frames_decoded->fetch_add(1, std::memory_order_relaxed);
       return Status::frame;
     }
     if (got == AVERROR_EOF) return Status::end;
@@ -219,44 +222,104 @@ MediaReader::Status MediaReader::Decoder::decode(AVFrame* frame, std::uint64_t& 
   }
 }
 
-void MediaReader::Decoder::convert(const AVFrame& f, std::uint8_t* samples) {
-  const auto width = static_cast<std::uint32_t>(f.width);
-  const auto height = static_cast<std::uint32_t>(f.height);
-  const auto format_of_frame = static_cast<AVPixelFormat>(f.format);
-  if (!converter || converter->width() != width || converter->height() != height ||
-      source_format != format_of_frame) {
-    converter.emplace(width, height, layout_for(format_of_frame));
-    source_format = format_of_frame;
-    const AVPixelFormat target = pixel_format_of(converter->layout());
-    av_freep(&pixels[0]);
-    if (target != format_of_frame &&
-        av_image_alloc(pixels, pixel_stride, f.width, f.height, target, 32) < 0)
-      pixels[0] = nullptr;
-    scaler = sws_getCachedContext(scaler, f.width, f.height, format_of_frame, f.width, f.height,
-                                  target, SWS_POINT, nullptr, nullptr, nullptr);
+std::int64_t MediaReader::Decoder::timestamp_of(std::uint64_t time_ns) const {
+  const auto since = av_rescale_q_rnd(static_cast<std::int64_t>(time_ns), AVRational{1, 1'000'000'000},
+                                      time_base, AV_ROUND_DOWN);
+  return first_ts.value_or(0) + since;
+}
+
+bool MediaReader::Decoder::seek(std::uint64_t time_ns) {
+  if (format == nullptr || !first_ts) return false;
+  if (av_seek_frame(format, stream, timestamp_of(time_ns), AVSEEK_FLAG_BACKWARD) < 0) return false;
+  avcodec_flush_buffers(codec);
+  draining = false;
+  return true;
+}
+
+// A frame's pixels in the layout its converter reads: the decoded frame
+// itself when it is in that layout, else libswscale's conversion of it at
+// the same size into a buffer of the picture's own, made again only when the
+// size or format changes.
+class MediaReader::MediaPicture final : public FrameReader::Picture {
+ public:
+  MediaPicture() : frame_(av_frame_alloc()) {}
+  ~MediaPicture() override {
+    av_frame_free(&frame_);
+    sws_freeContext(scaler_);
+    av_freep(&buffer_[0]);
   }
-  if (pixel_format_of(converter->layout()) == format_of_frame) {
-    converter->convert(f.data[0], f.linesize[0], samples);
+  MediaPicture(const MediaPicture&) = delete;
+  MediaPicture& operator=(const MediaPicture&) = delete;
+
+  // Takes over the decoded frame in `from`, to be converted by `converter`.
+  void hold(AVFrame* from, std::shared_ptr<const FrameConverter> converter) {
+    av_frame_unref(frame_);
+    av_frame_move_ref(frame_, from);
+    converter_ref_ = std::move(converter);
+  }
+
+  void prepare() override;
+
+ private:
+  // What a picture that cannot be converted shows: black.
+  void black() {
+    static const FrameConverter one_pixel(1, 1, FrameConverter::Layout::gray8);
+    static const std::uint8_t zero = 0;
+    converter_ = &one_pixel;
+    pixels_ = &zero;
+    stride_ = 0;
+  }
+
+  AVFrame* frame_;
+  std::shared_ptr<const FrameConverter> converter_ref_;
+  SwsContext* scaler_ = nullptr;
+  std::uint8_t* buffer_[4] = {};
+  int buffer_stride_[4] = {};
+  int buffer_width_ = 0, buffer_height_ = 0;
+  AVPixelFormat buffer_format_ = AV_PIX_FMT_NONE;
+};
+
+void MediaReader::MediaPicture::prepare() {
+  if (!converter_ref_ || frame_ == nullptr || frame_->data[0] == nullptr) return black();
+  const AVPixelFormat source = static_cast<AVPixelFormat>(frame_->format);
+  const AVPixelFormat target = pixel_format_of(converter_ref_->layout());
+  converter_ = converter_ref_.get();
+  if (source == target) {
+    pixels_ = frame_->data[0];
+    stride_ = frame_->linesize[0];
     return;
   }
-  if (pixels[0] == nullptr || scaler == nullptr ||
-      sws_scale(scaler, f.data, f.linesize, 0, f.height, pixels, pixel_stride) != f.height) {
-    std::fill(samples, samples + FrameConverter::frame_samples, std::uint8_t{0});
-    return;
+  if (buffer_[0] == nullptr || buffer_width_ != frame_->width || buffer_height_ != frame_->height ||
+      buffer_format_ != target) {
+    av_freep(&buffer_[0]);
+    buffer_width_ = buffer_height_ = 0;
+    if (av_image_alloc(buffer_, buffer_stride_, frame_->width, frame_->height, target, 32) < 0) {
+      buffer_[0] = nullptr;
+      return black();
+    }
+    buffer_width_ = frame_->width;
+    buffer_height_ = frame_->height;
+    buffer_format_ = target;
   }
-  converter->convert(pixels[0], pixel_stride[0], samples);
+  scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, source, frame_->width,
+                                 frame_->height, target, SWS_POINT, nullptr, nullptr, nullptr);
+  if (scaler_ == nullptr || sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height,
+                                      buffer_, buffer_stride_) != frame_->height)
+    return black();
+  pixels_ = buffer_[0];
+  stride_ = buffer_stride_[0];
 }
 
 MediaReader::MediaReader(std::unique_ptr<Decoder> decoder) : decoder_(std::move(decoder)) {
+  decoder_->frames_decoded = &frames_decoded_;
   for (Ahead& a : ahead_) a.frame = av_frame_alloc();
   start_decoding();
 }
 
 MediaReader::~MediaReader() {
   stop_decoding();
+  drop_ahead();
   for (Ahead& a : ahead_) av_frame_free(&a.frame);
-  sws_freeContext(decoder_->scaler);
-  av_freep(&decoder_->pixels[0]);
 }
 
 std::unique_ptr<MediaReader> MediaReader::open(const std::string& url,
@@ -271,12 +334,21 @@ std::unique_ptr<MediaReader> MediaReader::open(const std::string& url,
   return std::unique_ptr<MediaReader>(new MediaReader(std::move(decoder)));
 }
 
+std::unique_ptr<FrameReader::Picture> MediaReader::make_picture() {
+  return std::make_unique<MediaPicture>();
+}
+
 void MediaReader::start_decoding() {
-  stop_ = false;
-  finished_ = std::nullopt;
+  drop_ahead();
   next_in_ = next_out_ = 0;
-  for (Ahead& a : ahead_) a.full = false;
-  decoding_ = std::thread([this] { decode_ahead(); });
+  ended_ = false;
+  finished_ = std::nullopt;
+  resume_decoding();
+}
+
+void MediaReader::resume_decoding() {
+  stop_ = false;
+  if (!ended_) decoding_ = std::thread([this] { decode_ahead(); });
 }
 
 void MediaReader::stop_decoding() {
@@ -286,7 +358,13 @@ void MediaReader::stop_decoding() {
   }
   changed_.notify_all();
   if (decoding_.joinable()) decoding_.join();
-  for (Ahead& a : ahead_) av_frame_unref(a.frame);
+}
+
+void MediaReader::drop_ahead() {
+  for (Ahead& a : ahead_) {
+    av_frame_unref(a.frame);
+    a.full = false;
+  }
 }
 
 void MediaReader::decode_ahead() {
@@ -299,57 +377,117 @@ void MediaReader::decode_ahead() {
       slot = &ahead_[next_in_];
     }
     // The slot is the decoding thread's until it is marked full.
-    slot->status = decoder_->decode(slot->frame, slot->time_ns, slot->error);
+    slot->status = decoder_->decode(slot->frame, slot->time_ns, slot->timestamp, slot->error);
     {
       std::lock_guard lock(mutex_);
       slot->full = true;
       next_in_ = (next_in_ + 1) % ahead_frames;
+      if (slot->status != Status::frame) ended_ = true;
     }
     changed_.notify_all();
     if (slot->status != Status::frame) return;
   }
 }
 
-FrameReader::Status MediaReader::next(std::uint8_t* samples, std::uint64_t& time_ns,
+MediaReader::Ahead& MediaReader::wait_ahead(std::size_t k) {
+  Ahead& slot = ahead_[(next_out_ + k) % ahead_frames];
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&slot] { return slot.full; });
+  return slot;
+}
+
+void MediaReader::release_next() {
+  {
+    std::lock_guard lock(mutex_);
+    av_frame_unref(ahead_[next_out_].frame);
+    ahead_[next_out_].full = false;
+    next_out_ = (next_out_ + 1) % ahead_frames;
+  }
+  changed_.notify_all();
+}
+
+FrameReader::Status MediaReader::take(Picture& picture, std::uint64_t& time_ns,
                                       std::string& error) {
   if (finished_) {
     if (*finished_ == Status::failed) error = finished_error_;
     return *finished_;
   }
-  Ahead* slot;
-  {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return ahead_[next_out_].full; });
-    slot = &ahead_[next_out_];
+  Ahead* slot = &wait_ahead(0);
+  // Passing over: a frame goes when the one after it is already due.
+  while (skip_to_ns_ && slot->status == Status::frame) {
+    const Ahead& after = wait_ahead(1);
+    if (after.status != Status::frame || after.time_ns > *skip_to_ns_) break;
+    release_next();
+    slot = &wait_ahead(0);
   }
+  skip_to_ns_.reset();
   const Status status = slot->status;
   if (status == Status::frame) {
     time_ns = slot->time_ns;
-    decoder_->convert(*slot->frame, samples);
-    av_frame_unref(slot->frame);
+    last_taken_ = slot->timestamp;
+    const AVFrame& f = *slot->frame;
+    if (!converter_ || converter_->width() != static_cast<std::uint32_t>(f.width) ||
+        converter_->height() != static_cast<std::uint32_t>(f.height) ||
+        converter_format_ != f.format) {
+      converter_ = std::make_shared<const FrameConverter>(
+          static_cast<std::uint32_t>(f.width), static_cast<std::uint32_t>(f.height),
+          layout_for(static_cast<AVPixelFormat>(f.format)));
+      converter_format_ = f.format;
+    }
+    static_cast<MediaPicture&>(picture).hold(slot->frame, converter_);
   } else {
     finished_ = status;
     finished_error_ = slot->error;
     error = slot->error;
   }
-  {
-    std::lock_guard lock(mutex_);
-    slot->full = false;
-    next_out_ = (next_out_ + 1) % ahead_frames;
-  }
-  changed_.notify_all();
+  release_next();
   return status;
 }
 
 bool MediaReader::rewind(std::string& error) {
   stop_decoding();
+  drop_ahead();
   decoder_->close();
+  last_taken_.reset();
+  skip_to_ns_.reset();
   if (!decoder_->open(error)) {
     finished_ = Status::failed;
     finished_error_ = error;
     return false;
   }
   start_decoding();
+  return true;
+}
+
+bool MediaReader::key_frame_ahead(std::uint64_t time_ns) const {
+  if (!last_taken_) return true;
+  const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(
+      decoder_->format->streams[decoder_->stream], decoder_->timestamp_of(time_ns),
+      AVSEEK_FLAG_BACKWARD);
+  // Without an index entry the distance is not known: the key frame is sought.
+  return key == nullptr || key->timestamp > *last_taken_;
+}
+
+bool MediaReader::seek(std::uint64_t time_ns) {
+  if (!decoder_->device_format.empty()) return false;
+  const bool forward =
+      !finished_ && last_taken_ && decoder_->timestamp_of(time_ns) >= *last_taken_;
+  if (forward && !key_frame_ahead(time_ns)) {
+    skip_to_ns_ = time_ns;
+    return true;
+  }
+  stop_decoding();
+  if (decoder_->seek(time_ns)) {
+    ++key_frame_seeks_;
+    last_taken_.reset();
+    start_decoding();
+    skip_to_ns_ = time_ns;
+    return true;
+  }
+  // The input cannot move: it is read on, if that goes the right way.
+  resume_decoding();
+  if (!forward) return false;
+  skip_to_ns_ = time_ns;
   return true;
 }
 

@@ -37,7 +37,7 @@ class VideoScene final : public emulator::Scene {
  public:
   explicit VideoScene(std::unique_ptr<VideoPlayback> playback) : playback_(std::move(playback)) {}
   std::uint8_t sample(int x, int y, std::uint64_t t_ns) const override {
-    return in_frame(x, y) ? playback_->frame_at(t_ns)[index_of(x, y)] : 0;
+    return in_frame(x, y) ? playback_->sample(x, y, t_ns) : 0;
   }
   bool moving() const override { return true; }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "host/camera_feed.h"
 #include "host/frame_converter.h"
 #include "host/media_reader_ffmpeg.h"
+#include "host/video_playback.h"
 #include "host/support/ffmpeg_files.h"
 
 namespace {
@@ -200,6 +202,64 @@ TEST_F(MediaReaderTest, VideoFramesComeInOrderWithTheirTimesAndAgainAfterRewind)
       ASSERT_TRUE(reader->rewind(error)) << c.name << ": " << error;
     }
   }
+}
+
+TEST_F(MediaReaderTest, AFarMomentIsDecodedFromTheKeyFrameBeforeItAndGivesTheSameFrame) {
+  // 30 s at 10 frames per second, a key frame every 25 frames and B-frames
+  // between: frame i shows the bits of i as bright bands, 80 x 60 gray.
+  constexpr int frames = 300;
+  Bytes raw;
+  for (int i = 0; i < frames; ++i)
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x) raw.push_back((i >> (x / 8)) & 1 ? 220 : 30);
+  write_bytes(dir_ + "count.raw", raw);
+  ASSERT_TRUE(run_ffmpeg("-f rawvideo -pix_fmt gray -s 80x60 -r 10 -i " + dir_ +
+                         "count.raw -c:v mpeg4 -q:v 2 -g 25 -bf 2 " + dir_ + "count.mp4"));
+  struct Moment {
+    std::uint64_t t_ns;
+    int frame;               // of the file
+    std::uint64_t start_ns;  // on the run's time line
+  };
+  const Moment moments[] = {
+      {12'345 * ms, 123, 12'300 * ms},
+      {21'050 * ms, 210, 21'000 * ms},
+      {21'350 * ms, 213, 21'300 * ms},  // near: decoded on
+      {47'450 * ms, 174, 47'400 * ms},  // in the second pass
+      {119'999 * ms, 299, 119'900 * ms},  // the fourth pass's last frame
+      {120'000 * ms, 0, 120'000 * ms},
+  };
+  // What reading every frame in turn gives for those frames.
+  std::vector<Bytes> want(frames);
+  {
+    std::unique_ptr<MediaReader> reader = open_ok(dir_ + "count.mp4");
+    ASSERT_NE(reader, nullptr);
+    Bytes samples(host::FrameConverter::frame_samples);
+    std::string error;
+    for (int i = 0; i < frames; ++i) {
+      std::uint64_t time = 0;
+      ASSERT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::frame) << i;
+      ASSERT_EQ(time, static_cast<std::uint64_t>(i) * 100 * ms);
+      for (const Moment& m : moments)
+        if (m.frame == i) want[static_cast<std::size_t>(i)] = samples;
+    }
+  }
+  std::unique_ptr<MediaReader> reader = open_ok(dir_ + "count.mp4");
+  ASSERT_NE(reader, nullptr);
+  const MediaReader& counts = *reader;
+  host::VideoPlayback playback(std::move(reader));
+  for (const Moment& m : moments) {
+    const std::uint8_t* shown = playback.frame_at(m.t_ns);
+    const Bytes& expected = want[static_cast<std::size_t>(m.frame)];
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), shown)) << "at " << m.t_ns;
+    EXPECT_EQ(playback.current_start_ns(), m.start_ns) << "at " << m.t_ns;
+    // The bands tell the frame: column 64 x + 32 shows bit x.
+    for (int bit = 0; bit < 9; ++bit)
+      EXPECT_EQ(shown[64 * bit + 32] > 40, ((m.frame >> bit) & 1) != 0) << m.t_ns << " bit " << bit;
+  }
+  EXPECT_GE(counts.key_frame_seeks(), 3u);
+  // From a key frame to each moment, and the ring filled after it: far fewer
+  // than the 1,100 frames played through.
+  EXPECT_LT(counts.frames_decoded(), 250u);
 }
 
 TEST_F(MediaReaderTest, InputsThatAreNoPictureAreRefusedWithAReason) {

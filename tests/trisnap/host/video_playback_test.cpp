@@ -32,13 +32,13 @@ int frame_value(const std::uint8_t* samples) {
 struct Seen {
   std::uint64_t t_ns;
   int value;
-  std::uint64_t frame;  // counted over every pass
+  std::uint64_t start_ns;  // of the frame shown, on the run's time line
 };
 
 void expect_sweep(VideoPlayback& playback, const std::vector<Seen>& sweep, const char* what) {
   for (const Seen& s : sweep) {
     EXPECT_EQ(frame_value(playback.frame_at(s.t_ns)), s.value) << what << " at " << s.t_ns;
-    EXPECT_EQ(playback.current_frame(), s.frame) << what << " at " << s.t_ns;
+    EXPECT_EQ(playback.current_start_ns(), s.start_ns) << what << " at " << s.t_ns;
   }
 }
 
@@ -48,27 +48,70 @@ TEST(VideoPlayback, FrameShownIsTheOneWhosePresentationTimeHasComeAndTheFileLoop
   const std::vector<Seen> sweep = {
       {0, 1, 0},
       {40 * ms - 1, 1, 0},
-      {40 * ms, 2, 1},
-      {80 * ms, 3, 2},
-      {120 * ms - 1, 3, 2},
-      {120 * ms, 1, 3},
-      {161 * ms, 2, 4},
-      {239 * ms, 3, 5},
+      {40 * ms, 2, 40 * ms},
+      {80 * ms, 3, 80 * ms},
+      {120 * ms - 1, 3, 80 * ms},
+      {120 * ms, 1, 120 * ms},
+      {161 * ms, 2, 160 * ms},
+      {239 * ms, 3, 200 * ms},
       // far ahead: pass 100 starts at 12 s
-      {12'000 * ms + 85 * ms, 3, 302},
-      {12'120 * ms, 1, 303},
+      {12'000 * ms + 85 * ms, 3, 12'080 * ms},
+      {12'120 * ms, 1, 12'120 * ms},
   };
   std::atomic<int> rewinds{0};
   VideoPlayback playback(
       std::make_unique<ScriptedReader>(ScriptedReader(frames, 40 * ms).count_rewinds(rewinds)));
   expect_sweep(playback, sweep, "fast decoder");
-  EXPECT_GE(rewinds.load(), 100);
+  EXPECT_GE(rewinds.load(), 2);
 
   // The same sweep with a decoder far slower than the emulation: the same
   // frames, since the emulation waits for the one it needs.
   VideoPlayback slow(std::make_unique<ScriptedReader>(
       ScriptedReader(frames, 40 * ms).take_per_frame(std::chrono::microseconds(200))));
-  expect_sweep(slow, {sweep.begin(), sweep.begin() + 8}, "slow decoder");
+  expect_sweep(slow, sweep, "slow decoder");
+}
+
+TEST(VideoPlayback, AJumpFarAheadMovesTheReaderInsteadOfReadingEveryFrame) {
+  // 1000 frames 10 ms apart: a pass of 10 s; frame i holds i % 50 + 1.
+  std::vector<ScriptedFrame> frames;
+  for (int i = 0; i < 1000; ++i)
+    frames.push_back({static_cast<std::uint64_t>(i) * 10 * ms, static_cast<std::uint8_t>(i % 50 + 1)});
+  struct Step {
+    std::uint64_t t_ns;
+    int value;
+    std::uint64_t start_ns;
+    int seeks;  // seeks so far
+  };
+  const Step steps[] = {
+      // less than 2 s ahead: frame after frame
+      {1'505 * ms, 150 % 50 + 1, 1'500 * ms, 0},
+      // far ahead in the first pass, before any pass has ended
+      {7'005 * ms, 700 % 50 + 1, 7'000 * ms, 1},
+      {7'015 * ms, 701 % 50 + 1, 7'010 * ms, 1},
+      // into the third pass while the length of a pass is not known yet:
+      // the first seek finds the end of the file, the next one the frame
+      {25'005 * ms, 500 % 50 + 1, 25'000 * ms, 3},
+      {25'036 * ms, 503 % 50 + 1, 25'030 * ms, 3},
+      // a hundred passes on, counted from the pass length
+      {1'009'995 * ms, 999 % 50 + 1, 1'009'990 * ms, 4},
+      {1'010'000 * ms, 1, 1'010'000 * ms, 4},
+  };
+  for (const auto per_frame : {std::chrono::microseconds(0), std::chrono::microseconds(50)}) {
+    std::atomic<int> taken{0}, seeks{0};
+    VideoPlayback playback(std::make_unique<ScriptedReader>(
+        ScriptedReader(frames, 10 * ms).take_per_frame(per_frame).count_taken(taken, seeks)));
+    int taken_before = 0;
+    for (const Step& s : steps) {
+      EXPECT_EQ(frame_value(playback.frame_at(s.t_ns)), s.value) << s.t_ns;
+      EXPECT_EQ(playback.current_start_ns(), s.start_ns) << s.t_ns;
+      EXPECT_EQ(playback.seeks(), static_cast<std::uint64_t>(s.seeks)) << s.t_ns;
+      EXPECT_EQ(seeks.load(), s.seeks) << s.t_ns;
+      taken_before = taken.load();
+    }
+    // Frame after frame to 1.5 s, then a few frames at each jump, and the
+    // ring filled ahead: nowhere near the 100,000 frames in between.
+    EXPECT_LT(taken_before, 150 + 8 * 2 * static_cast<int>(VideoPlayback::ring_frames));
+  }
 }
 
 TEST(VideoPlayback, FramesBeyondTheRingAndTimesThatDoNotIncrease) {
@@ -87,12 +130,12 @@ TEST(VideoPlayback, FramesBeyondTheRingAndTimesThatDoNotIncrease) {
       40 * ms));
   expect_sweep(odd,
                {{39 * ms, 1, 0},
-                {79 * ms, 2, 1},
-                {80 * ms, 3, 2},
-                {120 * ms, 4, 3},
-                {199 * ms, 5, 4},
-                {200 * ms, 1, 5},
-                {240 * ms, 2, 6}},
+                {79 * ms, 2, 40 * ms},
+                {80 * ms, 3, 80 * ms},
+                {120 * ms, 4, 120 * ms},
+                {199 * ms, 5, 160 * ms},
+                {200 * ms, 1, 200 * ms},
+                {240 * ms, 2, 240 * ms}},
                "uneven times");
 }
 

@@ -1,11 +1,13 @@
 // A stand-in for a decoded file or a camera: a FrameReader that hands out a
-// script of frames, each filled with one sample value, with its time; it
-// can fail at a given frame, refuse to rewind and take time per frame.
+// script of frames, each a 640 x 480 gray picture whose every sample is one
+// value, with its time; it can fail at a given frame, refuse to rewind and
+// take time per frame, and counts the frames it hands out.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,8 +46,19 @@ class ScriptedReader : public host::FrameReader {
     return *this;
   }
 
-  Status next(std::uint8_t* samples, std::uint64_t& time_ns, std::string& error) override;
+  // Counts the frames taken and the seeks in counters of the test's, which
+  // may read them while the reader's thread runs.
+  ScriptedReader& count_taken(std::atomic<int>& frames, std::atomic<int>& seeks) {
+    taken_ = &frames;
+    seeks_ = &seeks;
+    return *this;
+  }
+
+  std::unique_ptr<Picture> make_picture() override;
+  Status take(Picture& picture, std::uint64_t& time_ns, std::string& error) override;
   bool rewind(std::string& error) override;
+  // Moves to the last frame whose time is at or before time_ns.
+  bool seek(std::uint64_t time_ns) override;
   std::uint64_t frame_interval_ns() const override { return interval_ns_; }
 
  private:
@@ -56,6 +69,8 @@ class ScriptedReader : public host::FrameReader {
   bool rewind_ok_ = true;
   std::chrono::microseconds delay_{0};
   std::atomic<int>* rewinds_ = nullptr;
+  std::atomic<int>* taken_ = nullptr;
+  std::atomic<int>* seeks_ = nullptr;
 };
 
 }  // namespace testing_support

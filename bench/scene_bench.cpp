@@ -9,9 +9,15 @@
 //
 // A capture: the 640x480 interlaced capture (21 s of emulated time) with a
 // video as the scene, beside the same capture with the video's first frame
-// as a still picture, in alternating runs on fresh machines; the videos are
-// made by the ffmpeg tool (H.264, 30 frames per second, 640x480 and
-// 1280x720) in a scratch folder.
+// as a still picture, in pairs of runs on fresh machines whose first run
+// alternates; the median of the pairs' ratios is printed, with the time the
+// decoder alone needs for the frames the capture sees, as a share of the
+// still capture, and the machine's load. The videos are made by the ffmpeg
+// tool (H.264, 30 frames per second, 640x480 and 1280x720) in a scratch
+// folder.
+//
+//   scene_bench [PAIRS]             (default 11)
+//   scene_bench capture SCENE [N]   N captures of one scene, to profile
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +29,8 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -54,6 +62,9 @@ double ms_per_frame(F&& convert) {
   return std::chrono::duration<double, std::milli>(end - start).count() / frames_per_run;
 }
 
+// Heap allocations made while captures ran, on any of the scene's threads.
+std::uint64_t capture_allocations = 0;
+
 // One 640x480 interlaced capture on a fresh machine whose camera sees the
 // scene `name` opens; its wall time in ms, or a negative value on failure.
 double capture_ms(const std::string& name) {
@@ -67,16 +78,77 @@ double capture_ms(const std::string& name) {
   std::vector<std::uint8_t> picture(640 * 480);
   IMAGEREQ req = testing_support::full_frame_request(picture.data());
   INITIALIZEDIGITIZER(&req);
+  const std::uint64_t allocs_before = bench::allocations;
   const auto start = std::chrono::steady_clock::now();
   const std::uint16_t result = GETPICTURE();
   const auto end = std::chrono::steady_clock::now();
+  capture_allocations += bench::allocations - allocs_before;
   if (result != 255) return -1;
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// The capture with a video scene beside the same with its first frame;
-// false when a capture failed.
-bool compare_captures(const std::string& folder, const char* size) {
+// The load average of the last minute, as the machine is shared.
+double load_average() {
+  double load = -1;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
+// The time libavcodec alone takes to decode the first `frames` frames of
+// path, with as many threads as the scene's reader gives it: the least a
+// capture that sees them all can take. Negative on failure.
+double decode_alone_ms(const std::string& path, int frames) {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return -1;
+  double ms = -1;
+  const AVCodec* decoder = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  const int stream = avformat_find_stream_info(format, nullptr) < 0
+                         ? -1
+                         : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (stream >= 0 && (codec = avcodec_alloc_context3(decoder)) != nullptr &&
+      avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) >= 0) {
+    codec->thread_count = 0;
+    if (avcodec_open2(codec, decoder, nullptr) >= 0) {
+      const auto start = std::chrono::steady_clock::now();
+      int got = 0;
+      bool input = true;
+      while (got < frames) {
+        const int rc = avcodec_receive_frame(codec, frame);
+        if (rc == 0) {
+          ++got;
+          av_frame_unref(frame);
+          continue;
+        }
+        if (rc != AVERROR(EAGAIN) || !input) break;
+        if (av_read_frame(format, packet) < 0) {
+          input = false;
+          avcodec_send_packet(codec, nullptr);
+          continue;
+        }
+        if (packet->stream_index == stream) avcodec_send_packet(codec, packet);
+        av_packet_unref(packet);
+      }
+      if (got == frames)
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                 .count();
+    }
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&codec);
+  avformat_close_input(&format);
+  return ms;
+}
+
+// The capture with a video scene beside the same with its first frame, in
+// pairs whose first run alternates; false when a capture failed.
+bool compare_captures(const std::string& folder, const char* size, int pairs) {
   const std::string video = folder + "video-" + size + ".mp4";
   const std::string still = folder + "still-" + size + ".png";
   const std::string make = std::string(
@@ -93,20 +165,38 @@ bool compare_captures(const std::string& folder, const char* size) {
     std::fprintf(stderr, "the ffmpeg tool could not make the %s video\n", size);
     return false;
   }
-  constexpr int capture_runs = 5;
-  std::vector<double> with_video, with_still;
-  for (int r = 0; r < capture_runs; ++r) {
-    with_still.push_back(capture_ms(still));
-    with_video.push_back(capture_ms(video));
-    if (with_still.back() < 0 || with_video.back() < 0) return false;
+  const double load_before = load_average();
+  std::vector<double> with_video, with_still, ratios, decoding, over_decoding;
+  for (int r = 0; r < pairs; ++r) {
+    double video_ms, still_ms;
+    if (r % 2 == 0) {
+      still_ms = capture_ms(still);
+      video_ms = capture_ms(video);
+    } else {
+      video_ms = capture_ms(video);
+      still_ms = capture_ms(still);
+    }
+    if (still_ms <= 0 || video_ms <= 0) return false;
+    with_still.push_back(still_ms);
+    with_video.push_back(video_ms);
+    ratios.push_back(video_ms / still_ms);
+    // The 21.4 s the capture spans are 642 frames at 30 frames per second.
+    const double decode_ms = decode_alone_ms(video, 642);
+    decoding.push_back(decode_ms / still_ms);
+    over_decoding.push_back(video_ms / decode_ms);
   }
-  const double video_ms = median(with_video), still_ms = median(with_still);
+  const double ratio = median(ratios);
   std::printf(
-      "640x480 interlaced capture, %s H.264 video at 30 frames/s: %.0f ms; "
-      "its first frame as a still picture: %.0f ms; video / still %.2f "
-      "(target at most 1.2: %s; median of %d alternating runs)\n",
-      size, video_ms, still_ms, video_ms / still_ms, video_ms <= 1.2 * still_ms ? "met" : "NOT met",
-      capture_runs);
+      "640x480 interlaced capture, %s H.264 video at 30 frames/s: %.0f ms; its first frame as "
+      "a still picture: %.0f ms; video / still %.2f (median of %d alternating pairs, range "
+      "%.2f-%.2f; target at most 1.2: %s)\n"
+      "    libavcodec alone decoding the 642 frames the capture sees: %.2f times the still "
+      "capture; the video capture %.2f times that (medians); load average %.1f before, %.1f "
+      "after\n",
+      size, median(with_video), median(with_still), ratio, pairs,
+      *std::min_element(ratios.begin(), ratios.end()),
+      *std::max_element(ratios.begin(), ratios.end()), ratio <= 1.2 ? "met" : "NOT met",
+      median(decoding), median(over_decoding), load_before, load_average());
   return true;
 }
 
@@ -114,10 +204,12 @@ bool compare_captures(const std::string& folder, const char* size) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "capture") {
+    // scene_bench capture SCENE [RUNS]: the capture alone, to profile.
     const int n = argc > 3 ? std::atoi(argv[3]) : 1;
     for (int i = 0; i < n; ++i) std::printf("%.1f ms\n", capture_ms(argv[2]));
     return 0;
   }
+  const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
   // The source frame: smooth luma and chroma planes with some detail.
   std::uint8_t* yuv[4] = {};
   int yuv_stride[4] = {};
@@ -195,7 +287,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   bool captured = true;
   for (const char* size : {"640x480", "1280x720"})
-    captured = compare_captures(folder.string() + "/", size) && captured;
+    captured = compare_captures(folder.string() + "/", size, pairs) && captured;
   std::filesystem::remove_all(folder);
-  return allocs == 0 && captured ? 0 : 1;
+  std::printf("allocations during the captures: %llu\n",
+              static_cast<unsigned long long>(capture_allocations));
+  return allocs == 0 && capture_allocations == 0 && captured ? 0 : 1;
 }

@@ -34,11 +34,14 @@ class FrameReader {
     const FrameConverter& converter() const { return *converter_; }
     const std::uint8_t* pixels() const { return pixels_; }
     std::ptrdiff_t stride() const { return stride_; }
+    // About how much memory the picture's pixels take.
+    std::size_t bytes() const { return bytes_; }
 
    protected:
     const FrameConverter* converter_ = nullptr;
     const std::uint8_t* pixels_ = nullptr;
     std::ptrdiff_t stride_ = 0;
+    std::size_t bytes_ = 0;
   };
 
   FrameReader() = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -284,9 +285,11 @@ void MediaReader::MediaPicture::prepare() {
   const AVPixelFormat source = static_cast<AVPixelFormat>(frame_->format);
   const AVPixelFormat target = pixel_format_of(converter_ref_->layout());
   converter_ = converter_ref_.get();
+  const auto rows = static_cast<std::size_t>(frame_->height);
   if (source == target) {
     pixels_ = frame_->data[0];
     stride_ = frame_->linesize[0];
+    bytes_ = static_cast<std::size_t>(std::abs(stride_)) * rows;
     return;
   }
   if (buffer_[0] == nullptr || buffer_width_ != frame_->width || buffer_height_ != frame_->height ||
@@ -306,8 +309,11 @@ void MediaReader::MediaPicture::prepare() {
   if (scaler_ == nullptr || sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height,
                                       buffer_, buffer_stride_) != frame_->height)
     return black();
+  // The decoder's buffers go back to it at once.
+  av_frame_unref(frame_);
   pixels_ = buffer_[0];
   stride_ = buffer_stride_[0];
+  bytes_ = static_cast<std::size_t>(stride_) * rows;
 }
 
 MediaReader::MediaReader(std::unique_ptr<Decoder> decoder) : decoder_(std::move(decoder)) {

@@ -1,5 +1,6 @@
 #include "host/video_playback.h"
 
+#include <algorithm>
 #include <string>
 
 #include "host/frame_converter.h"
@@ -124,9 +125,9 @@ bool VideoPlayback::request_seek(std::uint64_t t_ns, const Slot& from) {
 }
 
 bool VideoPlayback::wait_for_room(std::uint64_t index) {
-  // Frame `index` goes into the slot of frame index - ring_frames, which the
+  // Frame `index` goes into the slot of frame index - depth_, which the
   // emulation has left once it holds a later frame.
-  auto room = [&] { return index < held_.load() + ring_frames; };
+  auto room = [&] { return index < held_.load() + depth_; };
   if (room() && !stop_.load()) {
     std::lock_guard lock(mutex_);
     if (!seek_asked_) return true;
@@ -134,7 +135,7 @@ bool VideoPlayback::wait_for_room(std::uint64_t index) {
   std::unique_lock lock(mutex_);
   // Once the ring is full, the emulation wakes the feeder only when half of
   // it is free again.
-  feeder_wakes_at_.store(index >= ring_frames / 2 ? index - ring_frames / 2 : 0);
+  feeder_wakes_at_.store(index >= depth_ / 2 ? index - depth_ / 2 : 0);
   feeder_waiting_.store(true);
   changed_.wait(lock, [&] { return stop_.load() || seek_asked_ || room(); });
   feeder_waiting_.store(false);
@@ -201,6 +202,8 @@ void VideoPlayback::feed() {
       last_start_ns_ = start;
       frame_in_pass_ = true;
       s.picture->prepare();
+      if (index == 0 && s.picture->bytes() > 0)
+        depth_ = std::clamp<std::size_t>(ring_bytes / s.picture->bytes(), 3, ring_frames);
       s.start_ns = start;
       s.pass_start_ns = pass_start_ns_;
       s.pass_ns = pass_ns_;

@@ -47,7 +47,10 @@ namespace host {
 
 class VideoPlayback {
  public:
+  // The ring holds up to ring_frames frames, fewer when their pixels would
+  // take more than ring_bytes (at least 3).
   static constexpr std::size_t ring_frames = 12;
+  static constexpr std::size_t ring_bytes = 64 << 20;
   static constexpr std::uint64_t seek_after_ns = 2'000'000'000;
 
   // Plays reader from its first frame.
@@ -89,7 +92,7 @@ class VideoPlayback {
     std::array<bool, width> made{};     // which columns of samples are made
   };
 
-  Slot& slot(std::uint64_t index) { return ring_[index % ring_frames]; }
+  Slot& slot(std::uint64_t index) { return ring_[index % depth_]; }
   void make_columns(int first, int last);
   // Moves to the frame shown at t_ns.
   void advance(std::uint64_t t_ns);
@@ -109,6 +112,8 @@ class VideoPlayback {
 
   std::unique_ptr<FrameReader> reader_;
   std::vector<Slot> ring_;
+  // the slots in use, set by the feeder once, with frame 0
+  std::size_t depth_ = ring_frames;
   // handed over between the sides
   std::atomic<std::uint64_t> published_{0};  // frames the feeder has finished
   std::atomic<std::uint64_t> held_{0};       // the frame the emulation shows

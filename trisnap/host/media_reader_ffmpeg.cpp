@@ -475,20 +475,42 @@ bool MediaReader::key_frame_ahead(std::uint64_t time_ns) const {
 }
 
 bool MediaReader::seek(std::uint64_t time_ns) {
-  if (!decoder_->device_format.empty()) return false;
-  const bool forward =
-      !finished_ && last_taken_ && decoder_->timestamp_of(time_ns) >= *last_taken_;
+  // A camera cannot move, nor an input that could not be opened again.
+  if (!decoder_->device_format.empty() || decoder_->format == nullptr) return false;
+  // The next frame to take: once it is decoded, so is the first frame,
+  // whose time stamp the others' times count from. Decoding on gives the
+  // frame asked for only when it is still to come: that next frame is at or
+  // before time_ns.
+  bool forward = false;
+  if (!finished_) {
+    const Ahead& coming = wait_ahead(0);
+    forward = last_taken_ && coming.status == Status::frame && coming.time_ns <= time_ns;
+  }
   if (forward && !key_frame_ahead(time_ns)) {
     skip_to_ns_ = time_ns;
     return true;
   }
   stop_decoding();
-  if (decoder_->seek(time_ns)) {
+  // Containers find the key frame by decoding time, which runs ahead of the
+  // presentation time when frames are reordered: when the first frame is
+  // still too late, the key frame is sought further back.
+  for (std::uint64_t back_ns = 0;; back_ns = std::max<std::uint64_t>(2 * back_ns, 1'000'000'000)) {
+    if (!decoder_->seek(time_ns - std::min(back_ns, time_ns))) {
+      if (back_ns == 0) break;
+      // Moved once, and not again: from the start, then.
+      std::string error;
+      if (!rewind(error)) return false;
+      skip_to_ns_ = time_ns;
+      return true;
+    }
     ++key_frame_seeks_;
     last_taken_.reset();
     start_decoding();
     skip_to_ns_ = time_ns;
-    return true;
+    const Ahead& first = wait_ahead(0);
+    if (first.status != Status::frame || first.time_ns <= time_ns || back_ns >= time_ns)
+      return true;
+    stop_decoding();
   }
   // The input cannot move: it is read on, if that goes the right way.
   resume_decoding();

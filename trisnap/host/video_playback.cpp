@@ -42,7 +42,6 @@ const std::uint8_t* VideoPlayback::frame_at(std::uint64_t t_ns) {
 }
 
 void VideoPlayback::make_columns(int first, int last) {
-  const FrameReader::Picture& p = *shown_->picture;
   for (int x = first; x < last;) {
     if (shown_->made[static_cast<std::size_t>(x)]) {
       ++x;
@@ -50,6 +49,7 @@ void VideoPlayback::make_columns(int first, int last) {
     }
     int end = x + 1;
     while (end < last && !shown_->made[static_cast<std::size_t>(end)]) ++end;
+    const FrameReader::Picture& p = *shown_->picture;
     p.converter().convert_columns(p.pixels(), p.stride(), x, end, shown_->samples.data());
     for (; x < end; ++x) shown_->made[static_cast<std::size_t>(x)] = true;
   }

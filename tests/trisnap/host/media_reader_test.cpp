@@ -204,17 +204,68 @@ TEST_F(MediaReaderTest, VideoFramesComeInOrderWithTheirTimesAndAgainAfterRewind)
   }
 }
 
-TEST_F(MediaReaderTest, AFarMomentIsDecodedFromTheKeyFrameBeforeItAndGivesTheSameFrame) {
-  // 30 s at 10 frames per second, a key frame every 25 frames and B-frames
-  // between: frame i shows the bits of i as bright bands, 80 x 60 gray.
-  constexpr int frames = 300;
+// 30 s at 10 frames per second, a key frame every 25 frames and B-frames
+// between: frame i shows the bits of i as bright bands, 80 x 60 gray, band
+// b (frame columns 64 b to 64 b + 63) bit b.
+constexpr int count_frames = 300;
+
+bool write_count_video(const std::string& dir) {
   Bytes raw;
-  for (int i = 0; i < frames; ++i)
+  for (int i = 0; i < count_frames; ++i)
     for (int y = 0; y < 60; ++y)
       for (int x = 0; x < 80; ++x) raw.push_back((i >> (x / 8)) & 1 ? 220 : 30);
-  write_bytes(dir_ + "count.raw", raw);
-  ASSERT_TRUE(run_ffmpeg("-f rawvideo -pix_fmt gray -s 80x60 -r 10 -i " + dir_ +
-                         "count.raw -c:v mpeg4 -q:v 2 -g 25 -bf 2 " + dir_ + "count.mp4"));
+  write_bytes(dir + "count.raw", raw);
+  return run_ffmpeg("-f rawvideo -pix_fmt gray -s 80x60 -r 10 -i " + dir +
+                    "count.raw -c:v mpeg4 -q:v 2 -g 25 -bf 2 " + dir + "count.mp4");
+}
+
+// The frame number the bands of a frame of the count video show.
+int count_shown(const std::uint8_t* samples) {
+  int n = 0;
+  for (int bit = 0; bit < 9; ++bit)
+    if (samples[64 * bit + 32] > 40) n |= 1 << bit;
+  return n;
+}
+
+TEST_F(MediaReaderTest, SeekGivesTheFrameShownAtTheMomentWhereverTheReaderIs) {
+  ASSERT_TRUE(write_count_video(dir_));
+  struct Case {
+    int taken;  // frames read before the seek
+    std::uint64_t t_ns;
+    int frame;  // read next
+  };
+  const Case cases[] = {
+      {0, 12'345 * ms, 123},   // from a key frame
+      {102, 10'550 * ms, 105}, // on from where it is: the key frame is behind
+      {5, 450 * ms, 4},        // the frame last read, again
+      {130, 12'700 * ms, 127}, // back
+      {3, 99'000 * ms, 299},   // past the end: the last frame
+      {count_frames, 35'000 * ms, 299},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<MediaReader> reader = open_ok(dir_ + "count.mp4");
+    ASSERT_NE(reader, nullptr);
+    Bytes samples(host::FrameConverter::frame_samples);
+    std::uint64_t time = 0;
+    std::string error;
+    for (int i = 0; i < c.taken; ++i)
+      ASSERT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::frame) << i;
+    ASSERT_TRUE(reader->seek(c.t_ns)) << c.t_ns;
+    for (int frame = c.frame; frame <= c.frame + 1; ++frame) {
+      if (frame == count_frames) {
+        EXPECT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::end);
+        break;
+      }
+      ASSERT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::frame) << c.t_ns;
+      EXPECT_EQ(time, static_cast<std::uint64_t>(frame) * 100 * ms) << c.t_ns;
+      EXPECT_EQ(count_shown(samples.data()), frame) << c.t_ns;
+    }
+  }
+}
+
+TEST_F(MediaReaderTest, AFarMomentIsDecodedFromTheKeyFrameBeforeItAndGivesTheSameFrame) {
+  ASSERT_TRUE(write_count_video(dir_));
+  constexpr int frames = count_frames;
   struct Moment {
     std::uint64_t t_ns;
     int frame;               // of the file
@@ -252,9 +303,7 @@ TEST_F(MediaReaderTest, AFarMomentIsDecodedFromTheKeyFrameBeforeItAndGivesTheSam
     const Bytes& expected = want[static_cast<std::size_t>(m.frame)];
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), shown)) << "at " << m.t_ns;
     EXPECT_EQ(playback.current_start_ns(), m.start_ns) << "at " << m.t_ns;
-    // The bands tell the frame: column 64 x + 32 shows bit x.
-    for (int bit = 0; bit < 9; ++bit)
-      EXPECT_EQ(shown[64 * bit + 32] > 40, ((m.frame >> bit) & 1) != 0) << m.t_ns << " bit " << bit;
+    EXPECT_EQ(count_shown(shown), m.frame) << "at " << m.t_ns;
   }
   EXPECT_GE(counts.key_frame_seeks(), 3u);
   // From a key frame to each moment, and the ring filled after it: far fewer

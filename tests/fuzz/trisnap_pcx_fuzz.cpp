@@ -10,10 +10,11 @@
 //   them all);
 // - look on the screen, drawn straight from the file, as the buffer says:
 //   the video memory holds the buffer's colour numbers, or their low four
-//   bits in the 16-colour modes. Checked on the inputs whose last byte is
-//   even, since drawing a picture a pixel at a time through the emulated VGA
-//   costs about as much as all the rest of a run; half of those have their
-//   header listed first.
+//   bits in the 16-colour modes. Checked on half of the inputs, since
+//   drawing a picture a pixel at a time through the emulated VGA costs about
+//   as much as all the rest of a run. Half of those have their header listed
+//   first; a quarter are then saved from the screen, as the capture program
+//   saves it, and must be read back as the buffer.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,7 @@ namespace {
 
 constexpr const char* kInputName = "IN.PCX";
 constexpr const char* kOutputName = "OUT.PCX";
+constexpr const char* kScreenName = "SCREEN.PCX";
 
 // The files and the machine every input is shown on, with no host
 // attached; they live as long as the process.
@@ -86,6 +88,36 @@ bool screen_shows(const Picture& picture) {
     differ |= shown ^ (wanted & low_bits);
   }
   return differ == 0;
+}
+
+// Which of the costly checks an input gets: bits of a hash of all its
+// bytes, so that each share stays what it is meant to be whatever the
+// corpus's files end with.
+std::uint32_t share_of(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return hash;
+}
+
+// Saves the screen with the capture program's arguments for its mode and
+// reads the file back: the buffer's colour numbers, or their low four bits
+// in the 16-colour modes.
+bool screen_saved_as_shown(const Picture& picture) {
+  static Picture saved;
+  if (picture.width == 320) {
+    WRITEPCXFILE(kScreenName, 8, 320, 200, 1, 320);
+  } else {
+    WRITEPCXFILE(kScreenName, 1, 640, picture.height, 4, 80);
+  }
+  std::uint8_t* image = read_picture(kScreenName, saved);
+  if (image == nullptr) return false;
+  console::release(image);
+  if (saved.width != picture.width || saved.height != picture.height) return false;
+  for (std::size_t i = 0; i < saved.pixels.size(); ++i) {
+    const unsigned shown = picture.width == 320 ? picture.pixels[i] : picture.pixels[i] & 15u;
+    if (saved.pixels[i] != shown) return false;
+  }
+  return true;
 }
 
 // Whether each of the 16 colour numbers selects its own colour register.
@@ -161,11 +193,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  if (data[size - 1] % 2 == 0) {
-    // Every other one lists its header first; the machine has no keys, so
-    // the listing's waits end at once.
-    DISPLAYPCXFILE(kInputName, static_cast<std::int16_t>(data[size - 1] % 4 == 0));
+  const std::uint32_t draw = share_of(data, size);
+  if ((draw & 1) == 0) {
+    // Half of those drawn list their header first; the machine has no keys,
+    // so the listing's waits end at once.
+    DISPLAYPCXFILE(kInputName, static_cast<std::int16_t>((draw & 2) == 0));
     if (!screen_shows(first)) fail("the file on the screen differs from its buffer");
+    // A quarter are then saved from the screen as the capture program saves
+    // it, and read back.
+    if ((draw & 12) == 0 && !screen_saved_as_shown(first)) {
+      fail("the saved screen differs from its buffer");
+    }
   }
   return 0;
 }

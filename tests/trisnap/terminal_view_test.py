@@ -20,7 +20,6 @@ Usage: terminal_view_test.py TRISNAP PCXSHOW
 """
 
 import os
-import pty
 import re
 import select
 import signal
@@ -60,17 +59,41 @@ os._exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(s
 
 
 class Terminal:
-    """A program on a pseudo-terminal of 100 x 30 cells and all it wrote."""
+    """A program on a pseudo-terminal of 100 x 30 cells and all it wrote.
 
-    def __init__(self, argv, env, cwd):
-        self.pid, self.master = pty.fork()
+    `typed` is typed ahead: the terminal has taken it in (and echoed it)
+    before the program starts, so that the program finds it there however
+    late it is scheduled; typed_in tells whether that happened."""
+
+    def __init__(self, argv, env, cwd, typed=b""):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        self.typed_in = self._type_ahead(typed)
+        self.pid = os.fork()
         if self.pid == 0:
+            os.close(self.master)
+            os.login_tty(slave)
             os.chdir(cwd)
             os.execve(argv[0], argv, env)
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        os.close(slave)
         self.out = bytearray()
         self.arrivals = []   # (time, length of out after the chunk)
         self.closed = False
+
+    def _type_ahead(self, typed, timeout=30):
+        """Types `typed` and waits for its echo: then it is in the terminal's
+        input, held there until a program reads it."""
+        if not typed:
+            return True
+        os.write(self.master, typed)
+        echo = b""
+        deadline = time.monotonic() + timeout
+        while not echo.endswith(typed):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.master], [], [], left)[0]:
+                return False
+            echo += os.read(self.master, 1024)
+        return True
 
     def read_until(self, done, timeout):
         """Reads until done(out) or `timeout` s have passed; done(out)."""
@@ -352,19 +375,26 @@ def check_capture_run(trisnap, work, failures, realtime):
 
 def check_trace_is_the_presenters_own(trisnap, work, failures):
     """Showing the screen costs no emulated time: a run on the terminal and
-    one with no presenter, both given their keys at once, make the same
-    port accesses at the same virtual times."""
+    one with no presenter, both with their keys waiting before they start,
+    make the same port accesses at the same virtual times. (A key that comes
+    after the program first looks is another input: the focus window runs
+    on until it comes, and without a presenter the 4000 ms wait takes no
+    wall time, so keys written after the start may come late under load.)"""
     traces = {}
     for kind in ("term", "none"):
         trace = os.path.join(work, "trace-" + kind)
         env = clean_env(TRISNAP_DISPLAY=kind, TRISNAP_TRACE=trace)
         if kind == "term":
-            term = Terminal([trisnap], env, work)
-            os.write(term.master, b"ab")
+            term = Terminal([trisnap], env, work, typed=b"ab")
+            failures.check(term.typed_in, "trace with term: the terminal never took the keys in")
             status = term.finish()
         else:
-            status = subprocess.run([trisnap], cwd=work, env=env, input=b"ab",
+            keys, typing = os.pipe()
+            os.write(typing, b"ab")
+            os.close(typing)
+            status = subprocess.run([trisnap], cwd=work, env=env, stdin=keys,
                                     stdout=subprocess.DEVNULL).returncode
+            os.close(keys)
         failures.check(status == 0, "trace with %s: exit status %r" % (kind, status))
         with open(trace, "rb") as f:
             traces[kind] = f.read()

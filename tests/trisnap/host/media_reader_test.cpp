@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/camera_feed.h"
@@ -360,31 +363,100 @@ TEST_F(MediaReaderTest, AVideoReadAsACameraFillsTheLatestFrameSlotInRealTime) {
 
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
+  auto since_start_ms = [&start](Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t - start).count();
+  };
   std::unique_ptr<host::CameraFeed> feed =
       host::CameraFeed::start(std::move(reader), host::CameraFeed::Pacing::timestamps, error);
   ASSERT_NE(feed, nullptr) << error;
-  std::vector<int> seen;
+  // The feed's clock starts after start() returns at the latest.
+  const double started_ms = since_start_ms(Clock::now());
+
+  // Each look at the slot: the frame it held, the frames published before
+  // it, and the times just before and after the read. A read counts as slow
+  // only when this thread was not pushed off the processor meanwhile (a
+  // wait for the feed would be a switch it made itself).
+  struct Look {
+    int frame;
+    std::uint64_t published;
+    double from_ms, at_ms;
+  };
+  std::vector<Look> looks;
   double slowest_read_ms = 0;
-  int unknown = 0, early = 0;
+  auto switches = [] {
+    struct rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return std::pair{usage.ru_nvcsw, usage.ru_nivcsw};
+  };
   for (;;) {
+    const auto [waited_before, preempted_before] = switches();
+    const std::uint64_t published = feed->frames_read();
     const auto before = Clock::now();
     const std::uint8_t* latest = feed->latest();
-    slowest_read_ms = std::max(
-        slowest_read_ms, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    const auto after = Clock::now();
+    const auto [waited_after, preempted_after] = switches();
+    const double read_ms = std::chrono::duration<double, std::milli>(after - before).count();
+    if (waited_after != waited_before || preempted_after == preempted_before)
+      slowest_read_ms = std::max(slowest_read_ms, read_ms);
     const int n = frame_number(latest);
-    const double at_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (n < 0)
-      ++unknown;
-    else if (seen.empty() || seen.back() != n)
-      seen.push_back(n);
-    if (n > 0 && at_ms < n * 100.0 - 5) ++early;
-    if ((feed->stopped() && n == bar_frames - 1) || at_ms > 10'000) break;
+    looks.push_back({n, published, since_start_ms(before), since_start_ms(after)});
+    if ((feed->stopped() && n == bar_frames - 1) || looks.back().at_ms > 10'000) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  const double took_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  std::vector<int> every(bar_frames);
-  for (int i = 0; i < bar_frames; ++i) every[static_cast<std::size_t>(i)] = i;
-  EXPECT_EQ(seen, every) << "each frame seen, in order";
+  const double took_ms = since_start_ms(Clock::now());
+
+  // Frame j is in the slot from its time j * 100 ms on the feed's clock
+  // until the next one's, and the slot always holds the newest frame. A
+  // frame never seen counts against the feed unless it went by while this
+  // thread, not scheduled, did not look at the slot for a frame's time or
+  // more (the look before that gap held an earlier frame, the one after a
+  // later frame): either the gap spans the frame's whole time, or the
+  // feed's thread, starved as well, published it late (its time had surely
+  // come at the look before the gap).
+  auto long_gap = [](const Look& before_gap, const Look& after_gap) {
+    return after_gap.from_ms - before_gap.at_ms >= 100.0;
+  };
+  auto looked_away = [&](int j, const Look& before_gap, const Look& after_gap) {
+    return std::max(0.0, before_gap.at_ms - j * 100.0) <=
+           std::min(started_ms, after_gap.from_ms - (j + 1) * 100.0);
+  };
+  auto came_late = [&](int j, const Look& before_gap, const Look& after_gap) {
+    return long_gap(before_gap, after_gap) && before_gap.from_ms >= started_ms + j * 100.0;
+  };
+  std::vector<int> seen, missed, unseen_in_gaps, late;
+  int unknown = 0, early = 0, stale = 0;
+  // The last look that held a whole frame; to begin with, the first frame
+  // is in the slot when start() returns.
+  const Look begun{0, 1, started_ms, started_ms};
+  const Look* last = &begun;
+  for (const Look& look : looks) {
+    if (look.frame < 0) {
+      ++unknown;
+      continue;
+    }
+    if (look.frame > 0 && look.at_ms < look.frame * 100.0 - 5) ++early;
+    if (static_cast<std::uint64_t>(look.frame) + 1 < look.published) ++stale;
+    if (seen.empty() || seen.back() != look.frame) {
+      for (int j = seen.empty() ? 0 : seen.back() + 1; j < look.frame; ++j)
+        (looked_away(j, *last, look) ? unseen_in_gaps
+         : came_late(j, *last, look) ? late
+                                     : missed)
+            .push_back(j);
+      seen.push_back(look.frame);
+    }
+    last = &look;
+  }
+  std::vector<int> every;
+  for (int i = 0; i < bar_frames; ++i)
+    if (std::find(unseen_in_gaps.begin(), unseen_in_gaps.end(), i) == unseen_in_gaps.end() &&
+        std::find(late.begin(), late.end(), i) == late.end())
+      every.push_back(i);
+  EXPECT_EQ(seen, every) << "each frame seen, in order; gone by while the slot was watched: "
+                         << testing::PrintToString(missed) << ", while this thread was away: "
+                         << testing::PrintToString(unseen_in_gaps)
+                         << ", published late: " << testing::PrintToString(late);
+  EXPECT_EQ(stale, 0) << "the slot holds the newest frame published";
+  EXPECT_EQ(feed->frames_read(), static_cast<std::uint64_t>(bar_frames)) << "every frame published";
   EXPECT_EQ(unknown, 0) << "never a frame that was not decoded whole";
   EXPECT_EQ(early, 0) << "no frame before its time";
   EXPECT_GE(took_ms, 1100 - 5);

@@ -38,15 +38,15 @@ constexpr std::uint8_t CTLSAMPLE = 0x0F;      // sampling; status bits 4-7 carry
 constexpr std::uint8_t CTLREQUEST = 0x0D;     // sample request pulse
 constexpr std::uint8_t CTLUPPER = 0x07;       // status bits 4-5 carry sample bits 4-5
 
-constexpr std::uint8_t SIGNALBIT = 0x08;      // status bit 3: sync and ready, 0 = low
+constexpr std::uint8_t SIGNALBIT = 0x08;  // status bit 3: sync and ready, 0 = low
 
 // PIT channel 2 and its gate and output.
 constexpr std::uint16_t PITCOUNTER2 = 0x42;
 constexpr std::uint16_t PITCONTROL = 0x43;
-constexpr std::uint16_t GATEPORT = 0x61;      // bit 0: channel 2's gate
-constexpr std::uint16_t OUTPUTPORT = 0x62;    // bit 5: channel 2's output
-constexpr std::uint8_t ONESHOTMODE = 0xB2;    // channel 2, low then high byte, mode 1, binary
-constexpr std::uint16_t ONESHOTTICKS = 18;    // about 15 us
+constexpr std::uint16_t GATEPORT = 0x61;    // bit 0: channel 2's gate
+constexpr std::uint16_t OUTPUTPORT = 0x62;  // bit 5: channel 2's output
+constexpr std::uint8_t ONESHOTMODE = 0xB2;  // channel 2, low then high byte, mode 1, binary
+constexpr std::uint16_t ONESHOTTICKS = 18;  // about 15 us
 
 constexpr std::uint16_t PIXELCOUNTORIGIN = 47;
 
@@ -57,23 +57,26 @@ constexpr std::uint16_t PIXELCOUNTORIGIN = 47;
 constexpr std::uint64_t HALFLINE_NS = 31'778;
 constexpr std::uint32_t FIELDHALFLINES = 525;
 constexpr std::uint64_t FIELD_NS = HALFLINE_NS * FIELDHALFLINES;
-constexpr std::uint32_t FIRSTEVENTHALF = 13;   // the first sync after the end of the field sync
-constexpr std::uint32_t LINESYNCHALF = 18;     // from here a sync on every second half-line only
-constexpr std::uint32_t LINEZEROHALF = 40;     // line 0's sync
-constexpr std::uint16_t FIELDLINES = 243;      // lines 0..242 of a field
+constexpr std::uint32_t FIRSTEVENTHALF = 13;  // the first sync after the end of the field sync
+constexpr std::uint32_t LINESYNCHALF = 18;    // from here a sync on every second half-line only
+constexpr std::uint32_t LINEZEROHALF = 40;    // line 0's sync
+constexpr std::uint16_t FIELDLINES = 243;     // lines 0..242 of a field
 constexpr std::uint64_t FIELDSYNCEND_NS = 11 * HALFLINE_NS + 27'100;  // end of the last broad pulse
 
 // How sure a capture is of its place in the signal.
-constexpr std::uint64_t INTIME_NS = 60'000;    // a sample's last read this soon after its line's sync
-constexpr std::uint64_t TIGHT_NS = 10'000;     // a level change seen between reads this close is placed
-constexpr std::uint64_t MATCH_NS = 12'000;     // a placed sync this near its expected moment is that sync
-constexpr std::uint64_t GUARD_NS = 6'000;      // how far the field start may be off once placed
+constexpr std::uint64_t INTIME_NS = 60'000;  // a sample's last read this soon after its line's sync
+constexpr std::uint64_t TIGHT_NS =
+    10'000;  // a level change seen between reads this close is placed
+constexpr std::uint64_t MATCH_NS =
+    12'000;  // a placed sync this near its expected moment is that sync
+constexpr std::uint64_t GUARD_NS = 6'000;         // how far the field start may be off once placed
 constexpr std::uint64_t STABLECHECK_NS = 30'000;  // a stable level's check this soon after it came
-constexpr std::uint64_t FIELDDRIFT_NS = 20'000;   // a field start may be this far off the field clock,
-constexpr std::uint64_t DRIFTPERFIELD_NS = 1'000; // and this much more for every field since,
-constexpr std::uint64_t MOSTDRIFT_NS = 30'000;    // but never this far (the end of an equalizing
-                                                  // pulse 39 us later is not the field sync's end)
-constexpr std::uint64_t SOONAFTERGENLOCK_NS = 5'000'000;  // a capture begun by then starts even
+constexpr std::uint64_t FIELDDRIFT_NS =
+    20'000;  // a field start may be this far off the field clock,
+constexpr std::uint64_t DRIFTPERFIELD_NS = 1'000;  // and this much more for every field since,
+constexpr std::uint64_t MOSTDRIFT_NS = 30'000;     // but never this far (the end of an equalizing
+                                                   // pulse 39 us later is not the field sync's end)
+constexpr std::uint64_t SOONAFTERGENLOCK_NS = 5'000'000;      // a capture begun by then starts even
 constexpr std::uint32_t MAXEXTRAFIELDS = 2 * MAXRETAKES + 2;  // fields a column's retakes may span
 
 std::uint64_t NOW() { return platform::now_ns(); }
@@ -81,7 +84,7 @@ std::uint64_t NOW() { return platform::now_ns(); }
 // A change of status bit 3 that a wait saw: it came after the moment AFTER
 // (unknown when the wait's first read already showed it) and before BEFORE.
 struct LEVELCHANGE {
-  bool BOUNDED = false;     // AFTER is known
+  bool BOUNDED = false;  // AFTER is known
   std::uint64_t AFTER = 0;
   std::uint64_t BEFORE = 0;
 
@@ -244,9 +247,9 @@ void RESYNC(std::uint64_t& START, const LEVELCHANGE& SYNC, std::uint32_t* HALFSE
 
 // When one sample's conversation happened.
 struct SAMPLETIMES {
-  LEVELCHANGE SYNC;        // the line's sync
-  std::uint64_t REQUESTED; // just before the request
-  std::uint64_t DONE;      // after the last read
+  LEVELCHANGE SYNC;         // the line's sync
+  std::uint64_t REQUESTED;  // just before the request
+  std::uint64_t DONE;       // after the last read
 };
 
 // The line a sample came from (-1: none of the field's lines) and whether
@@ -309,9 +312,9 @@ struct FIELDROWS {
   std::uint8_t* FIRST;
   std::size_t STEP;
   std::uint16_t FIRSTLINE;
-  std::uint16_t WANTED;     // rows 0..WANTED-1 are on lines of the field (at most FIELDLINES)
-  std::uint16_t MISSING;    // wanted rows not yet taken in time
-  std::uint8_t* HAVE;       // per wanted row: 1 once taken in time
+  std::uint16_t WANTED;   // rows 0..WANTED-1 are on lines of the field (at most FIELDLINES)
+  std::uint16_t MISSING;  // wanted rows not yet taken in time
+  std::uint8_t* HAVE;     // per wanted row: 1 once taken in time
 };
 
 // Per wanted row of each of a column's two fields: taken in time yet.
@@ -319,7 +322,8 @@ std::uint8_t HAVEROWS[2][FIELDLINES];
 
 FIELDROWS COLUMNROWS(std::uint8_t* FIRST, std::size_t STEP, std::uint16_t FIRSTLINE,
                      std::uint16_t ROWS, std::uint8_t* HAVE) {
-  const std::uint16_t INFIELD = FIRSTLINE < FIELDLINES ? static_cast<std::uint16_t>(FIELDLINES - FIRSTLINE) : 0;
+  const std::uint16_t INFIELD =
+      FIRSTLINE < FIELDLINES ? static_cast<std::uint16_t>(FIELDLINES - FIRSTLINE) : 0;
   const std::uint16_t WANTED = ROWS < INFIELD ? ROWS : INFIELD;
   for (std::uint16_t I = WANTED; I < ROWS; ++I) FIRST[I * STEP] = 0;
   for (std::uint16_t I = 0; I < WANTED; ++I) HAVE[I] = 0;
@@ -551,7 +555,8 @@ std::uint16_t GETPICTURE() {
     SENDPIXELCOUNT(P);
     disable();
     const bool TWOFIELDS = Q->VMODE == INTERLACED;
-    const std::uint16_t ENDLINE = TWOFIELDS ? static_cast<std::uint16_t>(Q->LASTLINE / 2) : Q->LASTLINE;
+    const std::uint16_t ENDLINE =
+        TWOFIELDS ? static_cast<std::uint16_t>(Q->LASTLINE / 2) : Q->LASTLINE;
     const std::uint16_t ROWS =
         ENDLINE > Q->FIRSTLINE ? static_cast<std::uint16_t>(ENDLINE - Q->FIRSTLINE) : 1;
     FIELDROWS HALVES[2] = {

@@ -43,17 +43,17 @@ enum VERTMODE : std::uint16_t {
 };
 
 struct IMAGEREQ {
-  COMPUTER COMPUTERTYPE;          // recorded, otherwise unused
-  std::uint16_t PRTBASE;          // data register; status +1, control +2
-  HORIZMODE HMODE;                // 0 LORES, non-zero HIRES
-  VERTMODE VMODE;                 // 1 INTERLACED, anything else NONINTERLACED
-  std::uint16_t NUMBEROFPASSES;   // not read
-  std::uint32_t FLAGS;            // not read
-  std::uint8_t* PICTBUF;          // where the samples go, column-major
-  std::uint16_t FIRSTLINE;        // first line of the window, within a field
-  std::uint16_t FIRSTPIXEL;       // first column of the window
-  std::uint16_t LASTLINE;         // row just past the window (of the finished picture)
-  std::uint16_t LASTPIXEL;        // column just past the window
+  COMPUTER COMPUTERTYPE;         // recorded, otherwise unused
+  std::uint16_t PRTBASE;         // data register; status +1, control +2
+  HORIZMODE HMODE;               // 0 LORES, non-zero HIRES
+  VERTMODE VMODE;                // 1 INTERLACED, anything else NONINTERLACED
+  std::uint16_t NUMBEROFPASSES;  // not read
+  std::uint32_t FLAGS;           // not read
+  std::uint8_t* PICTBUF;         // where the samples go, column-major
+  std::uint16_t FIRSTLINE;       // first line of the window, within a field
+  std::uint16_t FIRSTPIXEL;      // first column of the window
+  std::uint16_t LASTLINE;        // row just past the window (of the finished picture)
+  std::uint16_t LASTPIXEL;       // column just past the window
 };
 
 // Result of GETPICTURE when a wait on the digitizer gave up.
@@ -85,33 +85,33 @@ std::uint16_t SYNCSPERFIELD();
 void SETPIXELCOUNT(std::uint16_t COUNT);
 
 // Module state; all of it 0 when the program starts.
-extern std::uint16_t DATAPORT;        // PRTBASE
-extern std::uint16_t STATUSPORT;      // PRTBASE + 1
-extern std::uint16_t CONTROLPORT;     // PRTBASE + 2
-extern IMAGEREQ* REQUESTPTR;          // the record given to INITIALIZEDIGITIZER
-extern std::uint16_t READYFLAG;       // 255 after INITIALIZEDIGITIZER
-extern std::uint16_t FIELDSYNCED;     // 255 once this capture did its full field sync
-extern std::uint16_t SECONDFIELD;     // 255 while the second field of an INTERLACED column is read
-extern std::uint8_t* COLUMNSTART;     // where the current column begins in the buffer
-extern std::uint64_t FIELDCLOCKSTART; // start of the last field the module is sure of (its clock)
-extern std::uint16_t FIELDCLOCKODD;   // 255 when that field is odd
-extern std::uint32_t RETAKENSAMPLES;  // samples of this capture taken again
-extern std::uint32_t RETAKENFIELDS;   // fields of this capture read again
-extern std::uint32_t MISSINGSAMPLES;  // samples an INCOMPLETE capture could not take
+extern std::uint16_t DATAPORT;         // PRTBASE
+extern std::uint16_t STATUSPORT;       // PRTBASE + 1
+extern std::uint16_t CONTROLPORT;      // PRTBASE + 2
+extern IMAGEREQ* REQUESTPTR;           // the record given to INITIALIZEDIGITIZER
+extern std::uint16_t READYFLAG;        // 255 after INITIALIZEDIGITIZER
+extern std::uint16_t FIELDSYNCED;      // 255 once this capture did its full field sync
+extern std::uint16_t SECONDFIELD;      // 255 while the second field of an INTERLACED column is read
+extern std::uint8_t* COLUMNSTART;      // where the current column begins in the buffer
+extern std::uint64_t FIELDCLOCKSTART;  // start of the last field the module is sure of (its clock)
+extern std::uint16_t FIELDCLOCKODD;    // 255 when that field is odd
+extern std::uint32_t RETAKENSAMPLES;   // samples of this capture taken again
+extern std::uint32_t RETAKENFIELDS;    // fields of this capture read again
+extern std::uint32_t MISSINGSAMPLES;   // samples an INCOMPLETE capture could not take
 
 // The steps of the port conversation. Only the operations above call them;
 // they are declared here so that tests can drive each one alone. A step that
 // waits returns 255 when the awaited level came and 0 when the wait gave up.
-void SETTLE();                        // short pause between two port writes
-void IOPAUSE();                       // I/O recovery pause, shorter than SETTLE
-void INITTIMER();                     // PIT channel 2: one-shot of 18 ticks
-std::uint16_t SHORTDELAY();           // one run of the one-shot, about 15 us
-std::uint16_t WAITLOW();              // status bit 3 read until 0
-std::uint16_t WAITHIGH();             // status bit 3 read until 1
-std::uint16_t STABLEHIGH();           // high, and still high after SHORTDELAY
-std::uint16_t STABLELOW();            // low, and still low after SHORTDELAY
-std::uint16_t WAITSYNCLOW();          // control 0x01, then a stable low: a field sync
-std::uint16_t LINEEVENT();            // one line sync, acknowledged
-std::uint16_t COUNTFIELDSYNCS();      // 7 + line syncs between two field syncs; 0 on giving up
+void SETTLE();                    // short pause between two port writes
+void IOPAUSE();                   // I/O recovery pause, shorter than SETTLE
+void INITTIMER();                 // PIT channel 2: one-shot of 18 ticks
+std::uint16_t SHORTDELAY();       // one run of the one-shot, about 15 us
+std::uint16_t WAITLOW();          // status bit 3 read until 0
+std::uint16_t WAITHIGH();         // status bit 3 read until 1
+std::uint16_t STABLEHIGH();       // high, and still high after SHORTDELAY
+std::uint16_t STABLELOW();        // low, and still low after SHORTDELAY
+std::uint16_t WAITSYNCLOW();      // control 0x01, then a stable low: a field sync
+std::uint16_t LINEEVENT();        // one line sync, acknowledged
+std::uint16_t COUNTFIELDSYNCS();  // 7 + line syncs between two field syncs; 0 on giving up
 std::uint16_t READSAMPLE(std::uint8_t* SAMPLE);  // one sample of the current line
 void SENDPIXELCOUNT(std::uint16_t COUNT);

@@ -65,7 +65,7 @@ struct STAGEREQUEST {
   std::uint16_t FIRSTPIXEL;
   std::uint16_t LASTLINE;
   std::uint16_t LASTPIXEL;
-  int GRAPHMODE;                 // SAMESCREEN or a 16-colour graphics mode
+  int GRAPHMODE;  // SAMESCREEN or a 16-colour graphics mode
   std::uint16_t BITSPERPIXEL;
   std::uint16_t PLANES;
   std::uint16_t BYTESPERLINE;
@@ -131,9 +131,9 @@ void CAPTURESTAGE(STAGE WHICH, const char* PCXNAME) {
     DISPLAYPICTDATA2(PICTUREDATA);
   }
   if (PCXNAME != nullptr) {
-    WRITEPCXFILE(PCXNAME, ROW.BITSPERPIXEL, static_cast<std::uint16_t>(REQ.LASTPIXEL - REQ.FIRSTPIXEL),
-                 static_cast<std::uint16_t>(REQ.LASTLINE - REQ.FIRSTLINE), ROW.PLANES,
-                 ROW.BYTESPERLINE);
+    WRITEPCXFILE(
+        PCXNAME, ROW.BITSPERPIXEL, static_cast<std::uint16_t>(REQ.LASTPIXEL - REQ.FIRSTPIXEL),
+        static_cast<std::uint16_t>(REQ.LASTLINE - REQ.FIRSTLINE), ROW.PLANES, ROW.BYTESPERLINE);
   }
 }
 
@@ -163,10 +163,14 @@ std::size_t UTF8CHARACTERBYTES(const unsigned char* TEXT) {
   const unsigned char LEAD = TEXT[0];
   std::size_t LENGTH = 0;
   if (LEAD < 0x80) return 1;
-  if (LEAD >= 0xC2 && LEAD <= 0xDF) LENGTH = 2;
-  else if (LEAD >= 0xE0 && LEAD <= 0xEF) LENGTH = 3;
-  else if (LEAD >= 0xF0 && LEAD <= 0xF4) LENGTH = 4;
-  else return 0;
+  if (LEAD >= 0xC2 && LEAD <= 0xDF)
+    LENGTH = 2;
+  else if (LEAD >= 0xE0 && LEAD <= 0xEF)
+    LENGTH = 3;
+  else if (LEAD >= 0xF0 && LEAD <= 0xF4)
+    LENGTH = 4;
+  else
+    return 0;
   for (std::size_t I = 1; I < LENGTH; ++I) {
     if ((TEXT[I] & 0xC0) != 0x80) return 0;
   }

@@ -7,15 +7,16 @@
 #include <cstdint>
 
 inline constexpr std::int16_t PCX_OK = 0;
-inline constexpr std::int16_t PCX_NOTFOUND = -2;        // cannot be opened for reading
-inline constexpr std::int16_t PCX_HEADERREAD = -3;      // header cannot be read
-inline constexpr std::int16_t PCX_NOTPCX = -4;          // first byte is not 10
-inline constexpr std::int16_t PCX_CORRUPT = -5;         // image data corrupt or short
-inline constexpr std::int16_t PCX_HEADERWRITE = -6;     // header cannot be written
-inline constexpr std::int16_t PCX_CREATE = -7;          // output file cannot be created
-inline constexpr std::int16_t PCX_SCANLINEWRITE = -8;   // a scan line cannot be written
-inline constexpr std::int16_t PCX_ORIGIN = -9;          // origin not 0,0
-inline constexpr std::int16_t NOGRAPHICS = -10;         // the graphics library cannot start
-inline constexpr std::int16_t NOTENOUGHMEMORY = -11;    // not enough memory
-inline constexpr std::int16_t PCX_PALETTEWRITE = -12;   // 256-colour palette cannot be written
-inline constexpr std::int16_t PICTUREINCOMPLETE = -13;  // a capture gave up, or its samples were not all taken in time
+inline constexpr std::int16_t PCX_NOTFOUND = -2;       // cannot be opened for reading
+inline constexpr std::int16_t PCX_HEADERREAD = -3;     // header cannot be read
+inline constexpr std::int16_t PCX_NOTPCX = -4;         // first byte is not 10
+inline constexpr std::int16_t PCX_CORRUPT = -5;        // image data corrupt or short
+inline constexpr std::int16_t PCX_HEADERWRITE = -6;    // header cannot be written
+inline constexpr std::int16_t PCX_CREATE = -7;         // output file cannot be created
+inline constexpr std::int16_t PCX_SCANLINEWRITE = -8;  // a scan line cannot be written
+inline constexpr std::int16_t PCX_ORIGIN = -9;         // origin not 0,0
+inline constexpr std::int16_t NOGRAPHICS = -10;        // the graphics library cannot start
+inline constexpr std::int16_t NOTENOUGHMEMORY = -11;   // not enough memory
+inline constexpr std::int16_t PCX_PALETTEWRITE = -12;  // 256-colour palette cannot be written
+inline constexpr std::int16_t PICTUREINCOMPLETE =
+    -13;  // a capture gave up, or its samples were not all taken in time

@@ -12,7 +12,8 @@ const COLORREGISTER GRAY16COLORPALETTE[16] = {
     {20, 20, 20}, {24, 24, 24}, {28, 28, 28}, {32, 32, 32}, {36, 36, 36}, {40, 40, 40},
     {45, 45, 45}, {50, 50, 50}, {56, 56, 56}, {63, 63, 63}};
 
-#define GRAY(V) {V, V, V}
+#define GRAY(V) \
+  { V, V, V }
 const COLORREGISTER GRAY64COLORPALETTE[256] = {
     GRAY(0),  GRAY(0),  GRAY(0),  GRAY(0),  GRAY(0),  GRAY(1),  GRAY(1),  GRAY(2),
     GRAY(3),  GRAY(3),  GRAY(4),  GRAY(5),  GRAY(6),  GRAY(7),  GRAY(8),  GRAY(9),
@@ -46,12 +47,14 @@ void SET256COLORMODE() {
   bios::set_video_mode(bios::MODE_VGA256);
 }
 
-void SETACOLORREG(std::uint16_t REGNUM, std::uint16_t RED, std::uint16_t GREEN, std::uint16_t BLUE) {
+void SETACOLORREG(std::uint16_t REGNUM, std::uint16_t RED, std::uint16_t GREEN,
+                  std::uint16_t BLUE) {
   bios::set_color_register(REGNUM, static_cast<std::uint8_t>(RED), static_cast<std::uint8_t>(GREEN),
                            static_cast<std::uint8_t>(BLUE));
 }
 
-void GETACOLORREG(std::uint16_t REGNUM, std::uint16_t* RED, std::uint16_t* GREEN, std::uint16_t* BLUE) {
+void GETACOLORREG(std::uint16_t REGNUM, std::uint16_t* RED, std::uint16_t* GREEN,
+                  std::uint16_t* BLUE) {
   std::uint8_t r = 0, g = 0, b = 0;
   bios::read_color_register(REGNUM, &r, &g, &b);
   *RED = r;
@@ -67,4 +70,6 @@ void LOADGRAY16PALETTE() {
   setallpalette(&PALETTE);
 }
 
-void LOADGRAY64PALETTE() { bios::set_color_block(0, 64, reinterpret_cast<const std::uint8_t*>(GRAY64COLORPALETTE)); }
+void LOADGRAY64PALETTE() {
+  bios::set_color_block(0, 64, reinterpret_cast<const std::uint8_t*>(GRAY64COLORPALETTE));
+}

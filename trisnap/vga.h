@@ -25,7 +25,8 @@ std::uint16_t GETVIDEOMODE();
 void SET256COLORMODE();
 
 void SETACOLORREG(std::uint16_t REGNUM, std::uint16_t RED, std::uint16_t GREEN, std::uint16_t BLUE);
-void GETACOLORREG(std::uint16_t REGNUM, std::uint16_t* RED, std::uint16_t* GREEN, std::uint16_t* BLUE);
+void GETACOLORREG(std::uint16_t REGNUM, std::uint16_t* RED, std::uint16_t* GREEN,
+                  std::uint16_t* BLUE);
 
 // Colour registers 0 to 15 get the 16-level gray palette and colour number i
 // shows register i. Call after a 16-colour mode is set.

@@ -40,15 +40,19 @@ class Bus final : public platform::PortBackend {
     clock_.advance_ns(access_ns);
     const std::uint8_t value =
         on_printer_port(port) ? printer_->read_register(port) : read_elsewhere(port);
-    if (trace_ != nullptr) [[unlikely]] trace(BusEvent::Kind::in, port, value);
+    if (trace_ != nullptr) [[unlikely]]
+      trace(BusEvent::Kind::in, port, value);
     return value;
   }
 
   void out(std::uint16_t port, std::uint8_t value) override {
     clock_.advance_ns(access_ns);
-    if (on_printer_port(port)) printer_->PrinterPort::write(port, value);
-    else write_elsewhere(port, value);
-    if (trace_ != nullptr) [[unlikely]] trace(BusEvent::Kind::out, port, value);
+    if (on_printer_port(port))
+      printer_->PrinterPort::write(port, value);
+    else
+      write_elsewhere(port, value);
+    if (trace_ != nullptr) [[unlikely]]
+      trace(BusEvent::Kind::out, port, value);
   }
 
   void mask_interrupts() override;
@@ -87,7 +91,7 @@ class Bus final : public platform::PortBackend {
   Clock& clock_;
   std::array<Range, 8> ranges_{};
   std::size_t used_ = 0;
-  PrinterPort* printer_ = nullptr;   // also in ranges_
+  PrinterPort* printer_ = nullptr;  // also in ranges_
   bool masked_ = false;
   TraceSink* trace_ = nullptr;
 };

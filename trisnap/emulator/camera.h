@@ -48,9 +48,12 @@ class CameraSignal {
   Level sync_level(std::uint64_t t_ns) {
     const Position at = locate(t_ns);
     std::uint64_t low_ns = 0;
-    if (at.half_line < 6 || (at.half_line >= 12 && at.half_line < 18)) low_ns = equalizing_low_ns;
-    else if (at.half_line < 12) low_ns = broad_low_ns;
-    else if ((at.half_line & 1) == 0) low_ns = horizontal_low_ns;
+    if (at.half_line < 6 || (at.half_line >= 12 && at.half_line < 18))
+      low_ns = equalizing_low_ns;
+    else if (at.half_line < 12)
+      low_ns = broad_low_ns;
+    else if ((at.half_line & 1) == 0)
+      low_ns = horizontal_low_ns;
     if (at.offset_ns < low_ns) return {true, at.half_line_start_ns + low_ns};
     return {false, at.half_line_start_ns + half_line_ns};
   }
@@ -67,8 +70,8 @@ class CameraSignal {
 
  private:
   struct Position {
-    std::uint32_t half_line;   // within the field, 0..524
-    std::uint64_t offset_ns;   // within the half-line
+    std::uint32_t half_line;  // within the field, 0..524
+    std::uint64_t offset_ns;  // within the half-line
     std::uint64_t half_line_start_ns;
     bool odd;
   };

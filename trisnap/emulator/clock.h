@@ -54,12 +54,12 @@ class Clock final : public platform::TimeSource {
   void schedule();
 
   std::uint64_t now_ns_ = 0;
-  std::uint64_t next_event_ns_ = UINT64_MAX;   // the earlier of the two below
+  std::uint64_t next_event_ns_ = UINT64_MAX;  // the earlier of the two below
   std::uint64_t next_pace_ns_ = 0;
   std::uint64_t next_watch_ns_ = UINT64_MAX;
   std::uint64_t watch_interval_ns_ = 0;
   ClockWatcher* watcher_ = nullptr;
-  std::uint64_t wall_origin_ns_ = 0;   // wall clock at virtual time 0
+  std::uint64_t wall_origin_ns_ = 0;  // wall clock at virtual time 0
   bool realtime_ = false;
 };
 

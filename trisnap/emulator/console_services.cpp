@@ -6,8 +6,8 @@
 namespace emulator {
 namespace {
 
-constexpr int kIdleWaitMs = 10;                         // input poll while a key is awaited
-constexpr std::uint64_t kDelayStepNs = 10'000'000;      // redraw chances during a wait
+constexpr int kIdleWaitMs = 10;                     // input poll while a key is awaited
+constexpr std::uint64_t kDelayStepNs = 10'000'000;  // redraw chances during a wait
 
 std::uint64_t wall_ns() {
   using namespace std::chrono;

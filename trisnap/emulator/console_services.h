@@ -49,7 +49,9 @@ class ConsoleServices {
   void set_wall_waits(bool on);
   bool wall_waits() const { return wall_waits_; }
 
-  void* alloc_zeroed(std::uint32_t count, std::uint32_t size) { return heap_.allocate(count, size); }
+  void* alloc_zeroed(std::uint32_t count, std::uint32_t size) {
+    return heap_.allocate(count, size);
+  }
   void release(void* block) { heap_.release(block); }
   std::uint32_t free_memory() const { return heap_.available(); }
 
@@ -67,12 +69,12 @@ class ConsoleServices {
   LargeHeap& heap_;
   Clock& clock_;
   HostLink* host_;
-  std::optional<int> pending_;   // a key seen by key_waiting() and not yet taken
-  std::string line_;             // input taken by read_char() and not yet handed out
-  std::size_t line_next_ = 0;    // the next character of line_ to hand out
+  std::optional<int> pending_;  // a key seen by key_waiting() and not yet taken
+  std::string line_;            // input taken by read_char() and not yet handed out
+  std::size_t line_next_ = 0;   // the next character of line_ to hand out
   bool wall_waits_ = false;
-  std::uint64_t pace_wall_ns_ = 0;      // wall clock at the start of the stretch
-  std::uint64_t pace_virtual_ns_ = 0;   // virtual time at the start of the stretch
+  std::uint64_t pace_wall_ns_ = 0;     // wall clock at the start of the stretch
+  std::uint64_t pace_virtual_ns_ = 0;  // virtual time at the start of the stretch
 };
 
 }  // namespace emulator

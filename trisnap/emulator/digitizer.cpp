@@ -12,13 +12,17 @@ void Digitizer::control_written(std::uint8_t value) {
   control_ = value;
 
   if ((falling & strobe) != 0) {
-    if ((value & select_in) != 0) count_low_ = data_;
-    else count_high_ = data_;
+    if ((value & select_in) != 0)
+      count_low_ = data_;
+    else
+      count_high_ = data_;
     strobed_ = true;
   }
   if ((falling & auto_feed) != 0) {
-    if ((value & init) != 0) request_sample(now);
-    else commit_count(now);
+    if ((value & init) != 0)
+      request_sample(now);
+    else
+      commit_count(now);
   }
   if ((rising & select_in) != 0) acknowledge(now);
 }

@@ -112,17 +112,17 @@ class Digitizer : public ParallelDevice {
   std::uint8_t data_ = 0;
   std::uint8_t control_ = 0;
   // pixel count
-  std::uint8_t count_low_ = 0;       // latched, not yet committed
+  std::uint8_t count_low_ = 0;  // latched, not yet committed
   std::uint8_t count_high_ = 0;
-  bool strobed_ = false;             // a byte was latched since the last commit
-  std::uint16_t pixel_count_ = 0;    // the committed count
+  bool strobed_ = false;           // a byte was latched since the last commit
+  std::uint16_t pixel_count_ = 0;  // the committed count
   // sync latch: set once the clock reaches the first edge after the last acknowledge
   std::uint64_t ack_ns_ = 0;
   std::uint64_t next_edge_ns_ = 0;
   // sample
   bool request_pending_ = false;
   std::uint64_t ready_ns_ = 0;
-  std::uint8_t sample_ = 0;          // the held sample, 0..63
+  std::uint8_t sample_ = 0;  // the held sample, 0..63
 };
 
 }  // namespace emulator

@@ -32,7 +32,7 @@ int GraphicsLibrary::register_driver(const graphics_driver& driver) {
 }
 
 void GraphicsLibrary::init(std::int16_t* driver, std::int16_t* mode, const char* path) {
-  (void)path;   // driver files are never read: only a registered driver loads
+  (void)path;  // driver files are never read: only a registered driver loads
   if (*driver == kDetect) {
     if (!adapter_present_) {
       result_ = GRAPHICS_NO_ADAPTER;

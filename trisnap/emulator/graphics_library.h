@@ -9,15 +9,15 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
 #include "emulator/video_bios.h"
+#include "platform/graphics.h"
 
 namespace emulator {
 
 class GraphicsLibrary {
  public:
   static constexpr std::int16_t kDetect = 0;
-  static constexpr std::int16_t kEgaVgaDriver = 9;   // the number of the one driver
+  static constexpr std::int16_t kEgaVgaDriver = 9;  // the number of the one driver
   static constexpr int kHighestMode = 2;
 
   // `adapter_present`: whether detection finds an EGA or VGA adapter.
@@ -46,11 +46,11 @@ class GraphicsLibrary {
  private:
   VideoBios& bios_;
   bool adapter_present_;
-  bool registered_ = false;               // the EGA/VGA driver is held in memory
+  bool registered_ = false;  // the EGA/VGA driver is held in memory
   bool open_ = false;
   int result_ = GRAPHICS_OK;
-  int mode_ = 0;                          // graphics mode last set
-  std::uint8_t saved_mode_ = bios::MODE_TEXT;   // video mode before init
+  int mode_ = 0;                               // graphics mode last set
+  std::uint8_t saved_mode_ = bios::MODE_TEXT;  // video mode before init
   PALETTETYPE palette_{};
 };
 

@@ -28,15 +28,15 @@
 namespace emulator {
 
 struct MachineConfig {
-  std::string scene_file;                                // TRISNAP_SCENE; empty: the test scene
+  std::string scene_file;  // TRISNAP_SCENE; empty: the test scene
   bool digitizer_present = true;
   bool vga_present = true;
   bool realtime = false;
   std::uint32_t memory_bytes = LargeHeap::kDefaultCapacity;
-  std::string display;                                   // empty: automatic
-  std::string screen_dump_dir;                           // empty: no dumps
-  std::string trace_file;                                // empty: no trace
-  std::string port_device;                               // empty: the emulated port
+  std::string display;          // empty: automatic
+  std::string screen_dump_dir;  // empty: no dumps
+  std::string trace_file;       // empty: no trace
+  std::string port_device;      // empty: the emulated port
   // Settings that could not be used, one message each; the defaults stand
   // in for them.
   std::vector<std::string> warnings;

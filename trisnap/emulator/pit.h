@@ -44,7 +44,7 @@ enum class PitMode : std::uint8_t {
 // A control word written to 0x43, field by field.
 struct PitControlWord {
   std::uint8_t raw;
-  std::uint8_t channel() const { return static_cast<std::uint8_t>(raw >> 6); }   // 3: read-back
+  std::uint8_t channel() const { return static_cast<std::uint8_t>(raw >> 6); }  // 3: read-back
   PitAccess access() const { return static_cast<PitAccess>((raw >> 4) & 3); }
   PitMode mode() const { return static_cast<PitMode>((raw >> 1) & 7); }
   bool bcd() const { return (raw & 1) != 0; }
@@ -57,9 +57,9 @@ class Pit2 : public IoDevice {
   static constexpr std::uint16_t gate_port = 0x61;
   static constexpr std::uint16_t output_port = 0x62;
   static constexpr std::uint64_t input_hz = 1'193'182;
-  static constexpr std::uint8_t channel = 2;           // the channel a control word selects
-  static constexpr std::uint8_t gate_bit = 0x01;       // of port 0x61
-  static constexpr std::uint8_t output_bit = 0x20;     // of port 0x62
+  static constexpr std::uint8_t channel = 2;        // the channel a control word selects
+  static constexpr std::uint8_t gate_bit = 0x01;    // of port 0x61
+  static constexpr std::uint8_t output_bit = 0x20;  // of port 0x62
 
   explicit Pit2(const Clock& clock) : clock_(clock) {}
 
@@ -82,20 +82,20 @@ class Pit2 : public IoDevice {
 
   const Clock& clock_;
   // programming
-  PitAccess access_ = PitAccess::latch;                // of the last control word
+  PitAccess access_ = PitAccess::latch;                  // of the last control word
   PitMode mode_ = PitMode::interrupt_on_terminal_count;  // of the last control word
-  bool armed_ = false;             // mode 1 with a complete count
-  bool low_byte_next_ = true;      // which count byte the next write sets (low then high)
-  std::uint16_t reload_ = 0;       // the count written
-  std::uint8_t pending_low_ = 0;   // low byte waiting for its high byte
+  bool armed_ = false;                                   // mode 1 with a complete count
+  bool low_byte_next_ = true;     // which count byte the next write sets (low then high)
+  std::uint16_t reload_ = 0;      // the count written
+  std::uint8_t pending_low_ = 0;  // low byte waiting for its high byte
   // counting
-  bool triggered_ = false;         // a shot has started since arming
-  std::uint64_t trigger_ns_ = 0;   // when the last shot started
-  bool latched_ = false;           // a latched count waits to be read
-  std::uint16_t latch_ = 0;        // the latched count
-  bool read_low_next_ = true;      // which count byte the next read gives (low then high)
+  bool triggered_ = false;        // a shot has started since arming
+  std::uint64_t trigger_ns_ = 0;  // when the last shot started
+  bool latched_ = false;          // a latched count waits to be read
+  std::uint16_t latch_ = 0;       // the latched count
+  bool read_low_next_ = true;     // which count byte the next read gives (low then high)
   // system control port
-  std::uint8_t port61_ = 0;        // last value written to 0x61
+  std::uint8_t port61_ = 0;  // last value written to 0x61
 };
 
 }  // namespace emulator

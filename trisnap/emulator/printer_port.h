@@ -29,18 +29,18 @@ inline constexpr std::uint8_t auto_feed = 0x02;
 inline constexpr std::uint8_t init = 0x04;
 inline constexpr std::uint8_t select_in = 0x08;
 inline constexpr std::uint8_t irq_enable = 0x10;
-inline constexpr std::uint8_t writable = 0x1F;       // the bits the register keeps
-inline constexpr std::uint8_t reads_set = 0xE0;      // bits that read back as 1
+inline constexpr std::uint8_t writable = 0x1F;   // the bits the register keeps
+inline constexpr std::uint8_t reads_set = 0xE0;  // bits that read back as 1
 }  // namespace lpt_control
 
 // Bits of the status register, as the program reads them.
 namespace lpt_status {
-inline constexpr std::uint8_t error = 0x08;          // bit 3
-inline constexpr std::uint8_t select = 0x10;         // bit 4
-inline constexpr std::uint8_t paper_out = 0x20;      // bit 5
-inline constexpr std::uint8_t ack = 0x40;            // bit 6
-inline constexpr std::uint8_t busy = 0x80;           // bit 7
-inline constexpr std::uint8_t lines = 0xF8;          // bits 3-7, driven by the device
+inline constexpr std::uint8_t error = 0x08;      // bit 3
+inline constexpr std::uint8_t select = 0x10;     // bit 4
+inline constexpr std::uint8_t paper_out = 0x20;  // bit 5
+inline constexpr std::uint8_t ack = 0x40;        // bit 6
+inline constexpr std::uint8_t busy = 0x80;       // bit 7
+inline constexpr std::uint8_t lines = 0xF8;      // bits 3-7, driven by the device
 }  // namespace lpt_status
 
 // A device on the printer port. Its status lines are read far more often
@@ -59,7 +59,8 @@ class ParallelDevice {
   // Status bits 3-7 as the register shows them at the clock's present time.
   std::uint8_t status() {
     const std::uint64_t now = clock_->now_ns();
-    if (now < held_until_ns_) [[likely]] return held_status_;
+    if (now < held_until_ns_) [[likely]]
+      return held_status_;
     return refresh_status(now);
   }
 

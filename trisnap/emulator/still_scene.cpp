@@ -72,7 +72,8 @@ StillScene::StillScene(std::vector<std::uint8_t> samples) : samples_(std::move(s
 StillScene::StillScene(std::vector<std::uint8_t> samples, SixBitSamples)
     : samples_(std::move(samples)) {}
 
-std::optional<StillScene> StillScene::parse(std::span<const std::uint8_t> bytes, std::string& error) {
+std::optional<StillScene> StillScene::parse(std::span<const std::uint8_t> bytes,
+                                            std::string& error) {
   if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) {
     error = "not a binary PGM (P5) or PPM (P6) image";
     return std::nullopt;
@@ -80,8 +81,7 @@ std::optional<StillScene> StillScene::parse(std::span<const std::uint8_t> bytes,
   const unsigned channels = bytes[1] == '6' ? 3 : 1;
   HeaderReader header(bytes);
   std::uint32_t w = 0, h = 0, maxval = 0;
-  if (!header.number(w) || !header.number(h) || !header.number(maxval) ||
-      !header.end_of_header()) {
+  if (!header.number(w) || !header.number(h) || !header.number(maxval) || !header.end_of_header()) {
     error = "damaged image header";
     return std::nullopt;
   }
@@ -103,10 +103,10 @@ std::optional<StillScene> StillScene::parse(std::span<const std::uint8_t> bytes,
   };
   auto sample_at = [&](std::uint64_t sx, std::uint64_t sy) -> std::uint8_t {
     const std::uint64_t index = (sy * w + sx) * channels;
-    const std::uint64_t lum = channels == 1
-        ? scene_rule::gray_weight * component(index)
-        : scene_rule::red_weight * component(index) + scene_rule::green_weight * component(index + 1) +
-              scene_rule::blue_weight * component(index + 2);
+    const std::uint64_t lum = channels == 1 ? scene_rule::gray_weight * component(index)
+                                            : scene_rule::red_weight * component(index) +
+                                                  scene_rule::green_weight * component(index + 1) +
+                                                  scene_rule::blue_weight * component(index + 2);
     // A component above maxval would give more than six bits.
     return static_cast<std::uint8_t>(scene_rule::sample_of(lum, maxval) & 0x3F);
   };

@@ -12,9 +12,9 @@ namespace emulator {
 struct BusEvent {
   enum class Kind : std::uint8_t { in, out, mask, unmask };
   Kind kind;
-  std::uint16_t port;    // 0 for mask and unmask
-  std::uint8_t value;    // value read or written; 0 for mask and unmask
-  std::uint64_t time_ns; // bus time when the access completed
+  std::uint16_t port;     // 0 for mask and unmask
+  std::uint8_t value;     // value read or written; 0 for mask and unmask
+  std::uint64_t time_ns;  // bus time when the access completed
 };
 
 class TraceSink {

@@ -47,26 +47,26 @@ void VgaAdapter::write(std::uint16_t port, std::uint8_t value) {
     case kPortData: {
       Rgb6& reg = dac_[write_index_];
       std::uint8_t v = value & 63;
-      if (component_ == 0) reg.red = v;
-      else if (component_ == 1) reg.green = v;
-      else reg.blue = v;
+      if (component_ == 0)
+        reg.red = v;
+      else if (component_ == 1)
+        reg.green = v;
+      else
+        reg.blue = v;
       if (++component_ == 3) {
         component_ = 0;
         ++write_index_;
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 std::uint8_t VgaAdapter::read(std::uint16_t port) {
   switch (port) {
-    case kPortReadIndex:
-      return dac_state_;
-    case kPortWriteIndex:
-      return write_index_;
+    case kPortReadIndex: return dac_state_;
+    case kPortWriteIndex: return write_index_;
     case kPortData: {
       const Rgb6& reg = dac_[read_index_];
       std::uint8_t v = component_ == 0 ? reg.red : component_ == 1 ? reg.green : reg.blue;
@@ -76,8 +76,7 @@ std::uint8_t VgaAdapter::read(std::uint16_t port) {
       }
       return v;
     }
-    default:
-      return 0xFF;
+    default: return 0xFF;
   }
 }
 

@@ -54,7 +54,7 @@ class VgaAdapter final : public IoDevice {
  public:
   static constexpr int kRegisters = 256;
   static constexpr int kPaletteEntries = 16;
-  static constexpr std::uint32_t kMemorySize = 640 * 480;   // also covers the 64 KiB segment
+  static constexpr std::uint32_t kMemorySize = 640 * 480;  // also covers the 64 KiB segment
 
   static constexpr std::uint16_t kPortReadIndex = 0x3C7;
   static constexpr std::uint16_t kPortWriteIndex = 0x3C8;
@@ -111,16 +111,16 @@ class VgaAdapter final : public IoDevice {
   }
 
   std::array<Rgb6, kRegisters> dac_{};
-  std::uint8_t read_index_ = 0;      // register the next data read comes from
-  std::uint8_t write_index_ = 0;     // register the next data write goes to
-  std::uint8_t component_ = 0;       // 0 red, 1 green, 2 blue of the current cycle
-  std::uint8_t dac_state_ = kDacWriting;   // kDacReading or kDacWriting
+  std::uint8_t read_index_ = 0;           // register the next data read comes from
+  std::uint8_t write_index_ = 0;          // register the next data write goes to
+  std::uint8_t component_ = 0;            // 0 red, 1 green, 2 blue of the current cycle
+  std::uint8_t dac_state_ = kDacWriting;  // kDacReading or kDacWriting
 
   std::array<std::uint8_t, kPaletteEntries> palette_{};
   VideoMode mode_ = VideoMode::text;
   int width_ = 0;
   int height_ = 0;
-  unsigned width16_ = 0;    // width_ and height_ in the 16-colour modes, else 0
+  unsigned width16_ = 0;  // width_ and height_ in the 16-colour modes, else 0
   unsigned height16_ = 0;
   std::vector<std::uint8_t> memory_;
   std::vector<ScreenObserver*> observers_;

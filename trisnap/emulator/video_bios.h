@@ -14,9 +14,8 @@
 // the 16-colour modes and 0 to 15 in the other modes.
 #pragma once
 
-#include <cstdint>
-
 #include <array>
+#include <cstdint>
 
 #include "emulator/bus.h"
 #include "emulator/vga_adapter.h"

@@ -32,7 +32,7 @@ void Display::mode_changing(const emulator::VgaAdapter& adapter, emulator::Video
     dump_->write(frame_);
   }
   if (next == emulator::VideoMode::text) presenter_->show_text();
-  last_redraw_ = {};   // show the new mode at the next tick
+  last_redraw_ = {};  // show the new mode at the next tick
 }
 
 void Display::finish() {
@@ -42,7 +42,7 @@ void Display::finish() {
     dump_->write(frame_);
   }
   presenter_->show_text();
-  presenter_ = std::make_unique<NullPresenter>();   // closes a window now, not never
+  presenter_ = std::make_unique<NullPresenter>();  // closes a window now, not never
   finished_ = true;
 }
 

@@ -57,8 +57,8 @@ class Display final : public emulator::ScreenObserver,
   emulator::VgaAdapter& adapter_;
   std::unique_ptr<Presenter> presenter_;
   std::optional<ScreenDump> dump_;
-  Frame frame_;                          // reused for every redraw and dump
-  clock::time_point last_redraw_{};      // zero: the next tick redraws
+  Frame frame_;                      // reused for every redraw and dump
+  clock::time_point last_redraw_{};  // zero: the next tick redraws
   bool finished_ = false;
 };
 

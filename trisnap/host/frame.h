@@ -10,10 +10,11 @@
 namespace host {
 
 struct Frame {
-  bool text = true;                 // the text screen is showing; no pixels
-  int width = 0;                    // pixels per row
-  int height = 0;                   // rows
-  std::vector<std::uint8_t> rgb;    // width x height x 3 bytes, 8 bits per component, rows from the top
+  bool text = true;  // the text screen is showing; no pixels
+  int width = 0;     // pixels per row
+  int height = 0;    // rows
+  std::vector<std::uint8_t>
+      rgb;  // width x height x 3 bytes, 8 bits per component, rows from the top
 };
 
 // A 6-bit DAC component as an 8-bit host component: 0 -> 0, 63 -> 255.

@@ -1,5 +1,8 @@
 #include "host/host_terminal.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -7,27 +10,24 @@
 #include <cstring>
 #include <initializer_list>
 
-#include <termios.h>
-#include <unistd.h>
-
 namespace host {
 namespace {
 
 // What was changed on the host terminal; a signal handler reads it, so it is
 // plain data.
 struct TerminalState {
-  bool raw = false;                 // saved holds the settings to put back
-  bool alternate = false;           // the alternate screen is showing
-  bool handlers = false;            // signal handlers and the exit hook are installed
-  int screen_fd = STDOUT_FILENO;    // where the alternate screen is showing
+  bool raw = false;               // saved holds the settings to put back
+  bool alternate = false;         // the alternate screen is showing
+  bool handlers = false;          // signal handlers and the exit hook are installed
+  int screen_fd = STDOUT_FILENO;  // where the alternate screen is showing
   struct termios saved {};
-  struct termios current {};        // the settings in force while raw is set
+  struct termios current {};  // the settings in force while raw is set
   // Put back while the program is stopped (Ctrl-Z), taken again when it goes on.
   bool resume_raw = false;
   bool resume_alternate = false;
 };
 TerminalState g_terminal;
-volatile std::sig_atomic_t g_redraw = 0;   // the screen was taken back and must be drawn anew
+volatile std::sig_atomic_t g_redraw = 0;  // the screen was taken back and must be drawn anew
 
 constexpr char kEnterAlternate[] = "\x1b[?1049h\x1b[?25l";
 constexpr char kLeaveAlternate[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -88,7 +88,7 @@ void on_stop(int sig) {
   sigemptyset(&stop);
   sigaddset(&stop, sig);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  std::raise(sig);   // stops here; an orphaned process group is not stopped
+  std::raise(sig);  // stops here; an orphaned process group is not stopped
   std::signal(sig, on_stop);
   resume();
   errno = saved_errno;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -71,8 +71,7 @@ struct MediaReader::Decoder {
   bool open(std::string& error);
   void close();
   // Decodes the next frame into `into`.
-  Status decode(AVFrame* into, std::uint64_t& time_ns, std::int64_t& timestamp,
-                std::string& error);
+  Status decode(AVFrame* into, std::uint64_t& time_ns, std::int64_t& timestamp, std::string& error);
   // The stream's time stamp of the moment time_ns after the first frame.
   std::int64_t timestamp_of(std::uint64_t time_ns) const;
   // Moves the input to the key frame at or before time_ns; false when it
@@ -224,8 +223,8 @@ MediaReader::Status MediaReader::Decoder::decode(AVFrame* frame, std::uint64_t& 
 }
 
 std::int64_t MediaReader::Decoder::timestamp_of(std::uint64_t time_ns) const {
-  const auto since = av_rescale_q_rnd(static_cast<std::int64_t>(time_ns), AVRational{1, 1'000'000'000},
-                                      time_base, AV_ROUND_DOWN);
+  const auto since = av_rescale_q_rnd(static_cast<std::int64_t>(time_ns),
+                                      AVRational{1, 1'000'000'000}, time_base, AV_ROUND_DOWN);
   return first_ts.value_or(0) + since;
 }
 

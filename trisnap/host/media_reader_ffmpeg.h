@@ -100,8 +100,8 @@ class MediaReader : public FrameReader {
   // the caller's side: how the input ended, once take() has seen it
   std::optional<Status> finished_;
   std::string finished_error_;
-  std::optional<std::uint64_t> skip_to_ns_;   // frames before it are passed over
-  std::optional<std::int64_t> last_taken_;    // time stamp of the frame last taken
+  std::optional<std::uint64_t> skip_to_ns_;  // frames before it are passed over
+  std::optional<std::int64_t> last_taken_;   // time stamp of the frame last taken
   std::uint64_t key_frame_seeks_ = 0;
   // the converter for frames of the last size and format seen
   std::shared_ptr<const FrameConverter> converter_;

@@ -1,10 +1,10 @@
 #include "host/out_of_memory.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <new>
-
-#include <unistd.h>
 
 #include "host/host_terminal.h"
 #include "status.h"

@@ -56,7 +56,7 @@ class PpdevBackend final : public platform::PortBackend, public platform::TimeSo
 
   PpdevPort port_;
   std::uint16_t base_;
-  std::uint64_t origin_ns_;          // monotonic time at the timer clock's 0
+  std::uint64_t origin_ns_;  // monotonic time at the timer clock's 0
   emulator::Clock timer_clock_;
   emulator::Pit2 timer_;
   RealtimeScheduling realtime_;

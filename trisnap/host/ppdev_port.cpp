@@ -17,8 +17,8 @@ namespace host {
 namespace {
 
 // Bits of the control register the driver leaves to the port hardware.
-constexpr std::uint8_t control_lines = PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD |
-                                       PARPORT_CONTROL_INIT | PARPORT_CONTROL_SELECT;
+constexpr std::uint8_t control_lines =
+    PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT | PARPORT_CONTROL_SELECT;
 
 void no_action(int) {}
 

@@ -9,7 +9,7 @@
 namespace host {
 namespace {
 
-constexpr int kWindowWidth = 960;    // 4:3, 1.5 times the widest mode
+constexpr int kWindowWidth = 960;  // 4:3, 1.5 times the widest mode
 constexpr int kWindowHeight = 720;
 
 class WindowPresenter final : public Presenter {
@@ -33,7 +33,7 @@ class WindowPresenter final : public Presenter {
     if (texture_ == nullptr || frame.width != texture_width_ || frame.height != texture_height_) {
       if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
       texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                   frame.width, frame.height);
+                                    frame.width, frame.height);
       texture_width_ = frame.width;
       texture_height_ = frame.height;
       if (texture_ == nullptr) return;
@@ -94,7 +94,8 @@ std::unique_ptr<Presenter> make_window_presenter(std::string* note) {
   const bool driver_chosen = chosen != nullptr && *chosen != '\0';
   if (!driver_chosen) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    sdl.SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "wayland,x11" : "x11");
+    sdl.SetHint(SDL_HINT_VIDEODRIVER,
+                wayland != nullptr && *wayland != '\0' ? "wayland,x11" : "x11");
   }
   if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *note = std::string("no window: ") + sdl.GetError();

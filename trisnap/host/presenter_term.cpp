@@ -1,10 +1,10 @@
 #include "host/presenter_term.h"
 
-#include <cerrno>
-#include <cstdio>
-
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include "host/host_terminal.h"
 
@@ -67,14 +67,14 @@ void TermPresenter::show(const Frame& frame) {
     show_text();
     return;
   }
-  if (terminal_take_redraw()) last_grid_ = {};   // the terminal lost the picture
+  if (terminal_take_redraw()) last_grid_ = {};  // the terminal lost the picture
   const CellGrid g = grid();
   const bool same_grid = g.columns == last_grid_.columns && g.rows == last_grid_.rows;
   const auto now = std::chrono::steady_clock::now();
   if (showing_ && same_grid && frame.width == last_width_ && frame.height == last_height_ &&
       frame.rgb == last_rgb_) {
     if (now - last_written_ < kRewriteInterval) return;
-    cells_.clear();   // the same picture, written whole again
+    cells_.clear();  // the same picture, written whole again
   }
   last_written_ = now;
   out_.clear();
@@ -115,7 +115,7 @@ void TermPresenter::encode(const Frame& frame, const TermLayout& layout) {
   for (int row = 0; row < layout.height / 2; ++row) {
     const int upper_y = (2 * row) * frame.height / layout.height;
     const int lower_y = (2 * row + 1) * frame.height / layout.height;
-    bool cursor_here = false;   // the cursor stands on this cell
+    bool cursor_here = false;  // the cursor stands on this cell
     for (int col = 0; col < layout.width; ++col, ++cell) {
       const int x = col * frame.width / layout.width;
       const std::uint8_t* upper = rgb_at(x, upper_y);
@@ -137,7 +137,7 @@ void TermPresenter::encode(const Frame& frame, const TermLayout& layout) {
       if (pack(lower) != bg) append_color(out_, true, lower);
       fg = pack(upper);
       bg = pack(lower);
-      out_ += "\xe2\x96\x80";   // upper half block
+      out_ += "\xe2\x96\x80";  // upper half block
       cursor_here = true;
     }
   }
@@ -151,7 +151,7 @@ void TermPresenter::flush() {
   while (left > 0) {
     ssize_t n = write(fd_, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;   // the terminal is gone; nothing more to show
+    if (n <= 0) return;  // the terminal is gone; nothing more to show
     p += n;
     left -= static_cast<std::size_t>(n);
   }

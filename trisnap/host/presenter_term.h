@@ -23,10 +23,10 @@ struct CellGrid {
 
 // The picture's place on the terminal, in half-cell pixels.
 struct TermLayout {
-  int width = 0;    // pixels across (one per column)
-  int height = 0;   // pixels down (two per row), even
-  int left = 0;     // first column used, from 0
-  int top = 0;      // first row used, from 0
+  int width = 0;   // pixels across (one per column)
+  int height = 0;  // pixels down (two per row), even
+  int left = 0;    // first column used, from 0
+  int top = 0;     // first row used, from 0
 };
 TermLayout term_layout(CellGrid grid);
 
@@ -47,13 +47,13 @@ class TermPresenter final : public Presenter {
 
   int fd_;
   CellGrid fixed_;
-  bool showing_ = false;               // the alternate screen is up
-  CellGrid last_grid_{};               // grid of the last frame drawn
+  bool showing_ = false;  // the alternate screen is up
+  CellGrid last_grid_{};  // grid of the last frame drawn
   int last_width_ = 0, last_height_ = 0;
   std::vector<std::uint8_t> last_rgb_;  // the last frame drawn, to skip repeats
-  std::vector<std::uint64_t> cells_;   // colours of each cell on the terminal; empty: unknown
-  std::string out_;                    // escape sequences of one frame
-  std::chrono::steady_clock::time_point last_written_{};   // when a frame was last written
+  std::vector<std::uint64_t> cells_;    // colours of each cell on the terminal; empty: unknown
+  std::string out_;                     // escape sequences of one frame
+  std::chrono::steady_clock::time_point last_written_{};  // when a frame was last written
 };
 
 }  // namespace host

@@ -23,7 +23,7 @@ class ScreenDump {
  private:
   std::string directory_;
   int next_ = 1;
-  bool failed_ = false;   // a failure was already reported
+  bool failed_ = false;  // a failure was already reported
 };
 
 }  // namespace host

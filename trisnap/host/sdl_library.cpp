@@ -36,24 +36,24 @@ Loaded load() {
   }
   SdlLibrary& l = loaded.library;
   std::string& e = loaded.error;
-  const bool all =
-      find(handle, "SDL_InitSubSystem", l.InitSubSystem, e) &&
-      find(handle, "SDL_QuitSubSystem", l.QuitSubSystem, e) &&
-      find(handle, "SDL_GetError", l.GetError, e) && find(handle, "SDL_SetHint", l.SetHint, e) &&
-      find(handle, "SDL_GetCurrentVideoDriver", l.GetCurrentVideoDriver, e) &&
-      find(handle, "SDL_CreateWindow", l.CreateWindow, e) &&
-      find(handle, "SDL_DestroyWindow", l.DestroyWindow, e) &&
-      find(handle, "SDL_CreateRenderer", l.CreateRenderer, e) &&
-      find(handle, "SDL_DestroyRenderer", l.DestroyRenderer, e) &&
-      find(handle, "SDL_RenderSetLogicalSize", l.RenderSetLogicalSize, e) &&
-      find(handle, "SDL_SetRenderDrawColor", l.SetRenderDrawColor, e) &&
-      find(handle, "SDL_RenderClear", l.RenderClear, e) &&
-      find(handle, "SDL_RenderCopy", l.RenderCopy, e) &&
-      find(handle, "SDL_RenderPresent", l.RenderPresent, e) &&
-      find(handle, "SDL_CreateTexture", l.CreateTexture, e) &&
-      find(handle, "SDL_DestroyTexture", l.DestroyTexture, e) &&
-      find(handle, "SDL_UpdateTexture", l.UpdateTexture, e) &&
-      find(handle, "SDL_PollEvent", l.PollEvent, e);
+  const bool all = find(handle, "SDL_InitSubSystem", l.InitSubSystem, e) &&
+                   find(handle, "SDL_QuitSubSystem", l.QuitSubSystem, e) &&
+                   find(handle, "SDL_GetError", l.GetError, e) &&
+                   find(handle, "SDL_SetHint", l.SetHint, e) &&
+                   find(handle, "SDL_GetCurrentVideoDriver", l.GetCurrentVideoDriver, e) &&
+                   find(handle, "SDL_CreateWindow", l.CreateWindow, e) &&
+                   find(handle, "SDL_DestroyWindow", l.DestroyWindow, e) &&
+                   find(handle, "SDL_CreateRenderer", l.CreateRenderer, e) &&
+                   find(handle, "SDL_DestroyRenderer", l.DestroyRenderer, e) &&
+                   find(handle, "SDL_RenderSetLogicalSize", l.RenderSetLogicalSize, e) &&
+                   find(handle, "SDL_SetRenderDrawColor", l.SetRenderDrawColor, e) &&
+                   find(handle, "SDL_RenderClear", l.RenderClear, e) &&
+                   find(handle, "SDL_RenderCopy", l.RenderCopy, e) &&
+                   find(handle, "SDL_RenderPresent", l.RenderPresent, e) &&
+                   find(handle, "SDL_CreateTexture", l.CreateTexture, e) &&
+                   find(handle, "SDL_DestroyTexture", l.DestroyTexture, e) &&
+                   find(handle, "SDL_UpdateTexture", l.UpdateTexture, e) &&
+                   find(handle, "SDL_PollEvent", l.PollEvent, e);
   if (!all) dlclose(handle);
   return loaded;
 }

@@ -3,9 +3,9 @@
 // the many libraries it pulls in), so they start like plain programs.
 #pragma once
 
-#include <string>
-
 #include <SDL.h>
+
+#include <string>
 
 namespace host {
 

@@ -1,11 +1,11 @@
 #include "host/station.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include "host/out_of_memory.h"
 
@@ -69,7 +69,8 @@ Station::Station(const emulator::MachineConfig& config, const MediaScenes* media
   }
   if (!config.port_device.empty()) {
     PpdevPort::Error port_error{};
-    host_port_ = PpdevBackend::open(config.port_device, emulator::Machine::printer_base, port_error);
+    host_port_ =
+        PpdevBackend::open(config.port_device, emulator::Machine::printer_base, port_error);
     if (!host_port_) fail(describe(port_error, config.port_device), port_unusable);
   }
   display_ = make_display(machine_->vga(), config);
@@ -80,8 +81,9 @@ Station::Station(const emulator::MachineConfig& config, const MediaScenes* media
     machine_->clock().set_watcher(display_.get(), kWatchIntervalNs);
     machine_->console().set_wall_waits(true);
   }
-  binding_ = host_port_ ? std::make_unique<platform::MachineBinding>(*machine_, *host_port_, *host_port_)
-                        : std::make_unique<platform::MachineBinding>(*machine_);
+  binding_ = host_port_
+                 ? std::make_unique<platform::MachineBinding>(*machine_, *host_port_, *host_port_)
+                 : std::make_unique<platform::MachineBinding>(*machine_);
 }
 
 Station::~Station() {

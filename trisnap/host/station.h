@@ -62,9 +62,9 @@ class Station {
  private:
   std::unique_ptr<emulator::Machine> machine_;
   std::unique_ptr<emulator::TraceFile> trace_;
-  std::unique_ptr<PpdevBackend> host_port_;     // null: the emulated port
+  std::unique_ptr<PpdevBackend> host_port_;  // null: the emulated port
   StdinKeys keys_;
-  emulator::NoKeys no_keys_;    // the machine's input once the station is gone
+  emulator::NoKeys no_keys_;  // the machine's input once the station is gone
   std::unique_ptr<Display> display_;
   std::unique_ptr<platform::MachineBinding> binding_;
 };

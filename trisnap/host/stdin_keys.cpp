@@ -1,10 +1,11 @@
-#include <cerrno>
+#include "host/stdin_keys.h"
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "host/host_terminal.h"
-#include "host/stdin_keys.h"
 
 namespace host {
 
@@ -18,7 +19,9 @@ void StdinKeys::prepare() {
 std::optional<int> StdinKeys::poll_byte() {
   prepare();
   while (!ended_) {
-    struct pollfd p {STDIN_FILENO, POLLIN, 0};
+    struct pollfd p {
+      STDIN_FILENO, POLLIN, 0
+    };
     int ready = poll(&p, 1, 0);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return std::nullopt;
@@ -26,7 +29,7 @@ std::optional<int> StdinKeys::poll_byte() {
     ssize_t n = read(STDIN_FILENO, &c, 1);
     if (n == 1) return c;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    ended_ = true;   // end of input, or input that cannot be read
+    ended_ = true;  // end of input, or input that cannot be read
   }
   return std::nullopt;
 }
@@ -34,7 +37,9 @@ std::optional<int> StdinKeys::poll_byte() {
 void StdinKeys::wait_for_input(int ms) {
   prepare();
   if (ended_) return;
-  struct pollfd p {STDIN_FILENO, POLLIN, 0};
+  struct pollfd p {
+    STDIN_FILENO, POLLIN, 0
+  };
   poll(&p, 1, ms);
 }
 

@@ -22,8 +22,8 @@ class StdinKeys final : public emulator::KeySource {
   void prepare();
 
   bool prepared_ = false;
-  bool terminal_ = false;   // standard input is a terminal
-  bool ended_ = false;      // standard input reached its end
+  bool terminal_ = false;  // standard input is a terminal
+  bool ended_ = false;     // standard input reached its end
 };
 
 }  // namespace host

@@ -134,11 +134,11 @@ class VideoPlayback {
   std::uint64_t seek_resume_ = 0;  // the first frame after the seek
   // the emulation's side
   Slot* shown_;
-  std::uint64_t next_ = 0;  // the frame after the one shown
+  std::uint64_t next_ = 0;           // the frame after the one shown
   std::uint64_t next_start_ns_ = 0;  // its start, never if none
   bool seekable_ = true;
   std::uint64_t landed_start_ns_ = 0;  // start of the frame the last seek gave
-  Slot black_;  // shown when the file gives no frame at all
+  Slot black_;                         // shown when the file gives no frame at all
   // the feeder's own
   std::uint64_t pass_start_ns_ = 0;
   std::uint64_t pass_ns_ = 0;

@@ -33,16 +33,16 @@ static_assert(std::endian::native == std::endian::little,
 
 // The first 16 bytes of the header: marker, format and picture edges.
 struct PCXFILEHEADER {
-  std::uint8_t HEADER;      // file marker, always 10
-  std::uint8_t VERSION;     // 5 as written; 3 means the file carries no palette
-  std::uint8_t ENCODE;      // 1 = run-length coded (data is always decoded so)
-  std::uint8_t BITPERPIX;   // bits per pixel in one plane: 8 or 1
-  std::uint16_t X1;         // left edge, 0
-  std::uint16_t Y1;         // top edge, 0
-  std::uint16_t X2;         // right edge, width - 1
-  std::uint16_t Y2;         // bottom edge, height - 1
-  std::uint16_t HRES;       // width in pixels
-  std::uint16_t VRES;       // height in pixels
+  std::uint8_t HEADER;     // file marker, always 10
+  std::uint8_t VERSION;    // 5 as written; 3 means the file carries no palette
+  std::uint8_t ENCODE;     // 1 = run-length coded (data is always decoded so)
+  std::uint8_t BITPERPIX;  // bits per pixel in one plane: 8 or 1
+  std::uint16_t X1;        // left edge, 0
+  std::uint16_t Y1;        // top edge, 0
+  std::uint16_t X2;        // right edge, width - 1
+  std::uint16_t Y2;        // bottom edge, height - 1
+  std::uint16_t HRES;      // width in pixels
+  std::uint16_t VRES;      // height in pixels
 };
 static_assert(sizeof(PCXFILEHEADER) == 16, "PCXFILEHEADER is 16 bytes");
 
@@ -58,7 +58,7 @@ static_assert(sizeof(PCXINFO) == 64, "PCXINFO is 64 bytes");
 // The whole 128-byte header, written and read in one transfer.
 struct PCX_FILE {
   PCXFILEHEADER PCXHEADER;
-  COLORREGISTER PALETTE[16];   // the 16 colours of the display, times 4
+  COLORREGISTER PALETTE[16];  // the 16 colours of the display, times 4
   PCXINFO INFO;
 };
 static_assert(sizeof(PCX_FILE) == 128, "PCX_FILE is the 128-byte header");
@@ -83,8 +83,8 @@ inline constexpr std::uint8_t PALETTEMARKER = 12;
 // Module state visible to other modules: the header of the file last opened
 // for reading or writing, and the geometry of its picture.
 extern PCX_FILE PCXDATA;
-extern std::uint16_t IMAGEWIDTH;    // pixels per line: 320 or 640
-extern std::uint16_t IMAGEHEIGHT;   // lines: 200, 350 or 480
+extern std::uint16_t IMAGEWIDTH;   // pixels per line: 320 or 640
+extern std::uint16_t IMAGEHEIGHT;  // lines: 200, 350 or 480
 // The code of the first failure the screen writer reported and carried on
 // after (-12, a 256-colour palette not written); 0 while there has been
 // none. A program ends its run with it.

@@ -48,8 +48,8 @@ std::int16_t EXPANDSCANLINE(std::FILE* INFILE);
 // each. Sets PIXELS[0 .. 8 x PLANEBYTES - 1], which must already be 0.
 // Bounds: PLANES x PLANEBYTES bytes of LINE, PLANEBYTES at most 80; planes
 // from the ninth on are not read.
-void PLANARTOCOLORNUMBERS(const std::uint8_t* LINE, std::uint16_t PLANES,
-                          std::uint16_t PLANEBYTES, std::uint8_t* PIXELS);
+void PLANARTOCOLORNUMBERS(const std::uint8_t* LINE, std::uint16_t PLANES, std::uint16_t PLANEBYTES,
+                          std::uint8_t* PIXELS);
 
 // Builds a planar line of PLANES planes of PLANEBYTES bytes from the colour
 // numbers of pixels 0 to COUNT - 1, clearing LINE first. Bytes that would

@@ -40,8 +40,8 @@ constexpr std::array<std::uint64_t, 256> PLANEBITS = [] {
 
 }  // namespace
 
-void PLANARTOCOLORNUMBERS(const std::uint8_t* LINE, std::uint16_t PLANES,
-                          std::uint16_t PLANEBYTES, std::uint8_t* PIXELS) {
+void PLANARTOCOLORNUMBERS(const std::uint8_t* LINE, std::uint16_t PLANES, std::uint16_t PLANEBYTES,
+                          std::uint8_t* PIXELS) {
   if (PLANES > MAXCOLORPLANES) PLANES = MAXCOLORPLANES;
   for (std::uint16_t PLANE = 0; PLANE < PLANES; ++PLANE) {
     const std::uint8_t* PLANELINE = LINE + std::uint32_t{PLANE} * PLANEBYTES;

@@ -263,8 +263,8 @@ std::int16_t READPCXFILETOBUF(const char* FILENAME, std::uint8_t** BUFFERPTR) {
     return PCX_CORRUPT;
   }
 
-  auto* BUFFER = static_cast<std::uint8_t*>(
-      console::alloc_zeroed(std::uint32_t{IMAGEWIDTH} * IMAGEHEIGHT, 1));
+  auto* BUFFER =
+      static_cast<std::uint8_t*>(console::alloc_zeroed(std::uint32_t{IMAGEWIDTH} * IMAGEHEIGHT, 1));
   if (BUFFER == nullptr) {
     std::printf("Error Not enough memory for PCX buffer\n");
     CLOSEPCXFILE();

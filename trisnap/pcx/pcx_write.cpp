@@ -27,8 +27,7 @@ constexpr std::uint8_t COUNTFLAG = 0xC0;
 // Bytes of SCANLINE that form one scan line of the current picture. A header
 // that asks for more than the line buffer holds is cut to the buffer.
 std::uint16_t SCANLINELENGTH() {
-  const std::uint32_t LENGTH =
-      std::uint32_t{PCXDATA.INFO.NUMOFPLANES} * PCXDATA.INFO.BYTESPERLINE;
+  const std::uint32_t LENGTH = std::uint32_t{PCXDATA.INFO.NUMOFPLANES} * PCXDATA.INFO.BYTESPERLINE;
   return LENGTH < SCANLINESIZE ? static_cast<std::uint16_t>(LENGTH) : SCANLINESIZE;
 }
 
@@ -158,8 +157,8 @@ std::int16_t WRITEPCXHDR(const char* FILENAME, std::uint16_t BITSPERPIXEL, std::
   getpalette(&DISPLAYPALETTE);
   for (std::uint16_t I = 0; I < DISPLAYPALETTE.SIZE && I < 16; ++I) {
     std::uint8_t DAC[3];
-    bios::read_color_register(static_cast<std::uint8_t>(DISPLAYPALETTE.COLORS[I]), &DAC[0],
-                              &DAC[1], &DAC[2]);
+    bios::read_color_register(static_cast<std::uint8_t>(DISPLAYPALETTE.COLORS[I]), &DAC[0], &DAC[1],
+                              &DAC[2]);
     SCALEPALETTE(&PCXDATA.PALETTE[I], DAC, 1);
   }
   std::memset(PCXDATA.INFO.UNUSED, 0, sizeof PCXDATA.INFO.UNUSED);
@@ -176,8 +175,7 @@ std::int16_t WRITEPCXHDR(const char* FILENAME, std::uint16_t BITSPERPIXEL, std::
 
 void WRITEPCXFILE(const char* FILENAME, std::uint16_t BITSPERPIXEL, std::uint16_t MAXX,
                   std::uint16_t MAXY, std::uint16_t PLANES, std::uint16_t BYTESPERLINE) {
-  const std::int16_t RESULT =
-      WRITEPCXHDR(FILENAME, BITSPERPIXEL, MAXX, MAXY, PLANES, BYTESPERLINE);
+  const std::int16_t RESULT = WRITEPCXHDR(FILENAME, BITSPERPIXEL, MAXX, MAXY, PLANES, BYTESPERLINE);
   if (RESULT != PCX_OK) console::exit_program(RESULT);
 
   for (std::uint16_t Y = 0; Y < IMAGEHEIGHT; ++Y) {
@@ -205,7 +203,8 @@ void WRITEPCXFILE(const char* FILENAME, std::uint16_t BITSPERPIXEL, std::uint16_
   }
   // A palette that cannot be written is reported and the run goes on; the
   // failure is kept for the run's status.
-  if (WRITEPALETTETAIL(EACHREGISTER) != 1 && PCXWRITEFAILURE == 0) PCXWRITEFAILURE = PCX_PALETTEWRITE;
+  if (WRITEPALETTETAIL(EACHREGISTER) != 1 && PCXWRITEFAILURE == 0)
+    PCXWRITEFAILURE = PCX_PALETTEWRITE;
   CLOSEPCXFILE();
 }
 
@@ -217,11 +216,10 @@ std::int16_t WRITEPCXFILEFROMBUF(const char* FILENAME, std::uint8_t* IMAGEMEMORY
   // are written as colour 0.
   const std::uint16_t BUFFERWIDTH = IMAGEWIDTH;
   const std::uint16_t BUFFERHEIGHT = IMAGEHEIGHT;
-  const std::int16_t RESULT =
-      WRITEPCXHDR(FILENAME, PCXDATA.PCXHEADER.BITPERPIX,
-                  static_cast<std::uint16_t>(PCXDATA.PCXHEADER.X2 + 1),
-                  static_cast<std::uint16_t>(PCXDATA.PCXHEADER.Y2 + 1), PCXDATA.INFO.NUMOFPLANES,
-                  PCXDATA.INFO.BYTESPERLINE);
+  const std::int16_t RESULT = WRITEPCXHDR(FILENAME, PCXDATA.PCXHEADER.BITPERPIX,
+                                          static_cast<std::uint16_t>(PCXDATA.PCXHEADER.X2 + 1),
+                                          static_cast<std::uint16_t>(PCXDATA.PCXHEADER.Y2 + 1),
+                                          PCXDATA.INFO.NUMOFPLANES, PCXDATA.INFO.BYTESPERLINE);
   if (RESULT != PCX_OK) return RESULT;
   const std::uint16_t ROWPIXELS = IMAGEWIDTH < BUFFERWIDTH ? IMAGEWIDTH : BUFFERWIDTH;
 

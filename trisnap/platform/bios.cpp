@@ -2,7 +2,6 @@
 
 #include "platform/machine_binding.h"
 
-
 namespace bios {
 
 void set_video_mode(std::uint8_t mode) { platform::bound().machine().bios().set_mode(mode); }

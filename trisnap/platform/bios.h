@@ -1,7 +1,7 @@
 // The video BIOS services (interrupt 10h) and the 256-colour video memory, as
 // the capture program sees them. Every service works on the VGA adapter of
-// the bound machine (machine_binding.h). Colour components are 6-bit DAC values (0 to 63); a table of
-// colour registers is red, green, blue bytes for each register in turn.
+// the bound machine (machine_binding.h). Colour components are 6-bit DAC values (0 to 63); a table
+// of colour registers is red, green, blue bytes for each register in turn.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,7 @@ std::uint8_t get_video_mode();
 
 // Function 10h/10h: sets colour register `reg` (low 8 bits used); each
 // component keeps its low 6 bits.
-void set_color_register(std::uint16_t reg, std::uint8_t red, std::uint8_t green,
-                        std::uint8_t blue);
+void set_color_register(std::uint16_t reg, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 // Function 10h/12h: sets `count` colour registers from `first` on from a table
 // of 3 x count bytes. Registers past 255 are not set.

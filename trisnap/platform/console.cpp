@@ -1,12 +1,11 @@
 #include "platform/console.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
-#include <unistd.h>
-
 #include "platform/machine_binding.h"
-
 
 namespace console {
 

@@ -1,11 +1,11 @@
 #include "platform/memory_files.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
-
-#include <sys/types.h>
 
 namespace platform {
 

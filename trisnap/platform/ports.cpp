@@ -38,7 +38,8 @@ std::uint64_t now_ns() {
   return binding.time().now_ns();
 }
 
-WaitBound::WaitBound() : deadline_ns_(now_ns() + wait_limit_ns), last_look_ns_(deadline_ns_ - wait_limit_ns) {}
+WaitBound::WaitBound()
+    : deadline_ns_(now_ns() + wait_limit_ns), last_look_ns_(deadline_ns_ - wait_limit_ns) {}
 
 bool WaitBound::expired() {
   const std::uint64_t now = now_ns();

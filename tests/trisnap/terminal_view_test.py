@@ -408,12 +408,28 @@ def check_no_presenter_takes_no_wall_time(trisnap, work, failures):
     far less than its 4000 ms wait. (A sanitizer build is too slow to tell.)"""
     if b"libasan" in subprocess.run(["ldd", trisnap], stdout=subprocess.PIPE).stdout:
         return
+    # What counts is the time the program spent asleep: its wall time less
+    # the time it ran and the time it waited for a processor, which a busy
+    # machine adds. The scheduler's account of the program (run time and
+    # queue time, /proc/PID/schedstat) is read once it has ended, before it is
+    # reaped.
     began = time.monotonic()
-    result = subprocess.run([trisnap, "-o", "scene"], cwd=work, input=b"ab",
-                            env=clean_env(TRISNAP_DISPLAY="none"), stdout=subprocess.DEVNULL)
+    child = subprocess.Popen([trisnap, "-o", "scene"], cwd=work, stdin=subprocess.PIPE,
+                             env=clean_env(TRISNAP_DISPLAY="none"), stdout=subprocess.DEVNULL)
+    child.stdin.write(b"ab")
+    child.stdin.close()
+    while os.waitid(os.P_PID, child.pid, os.WEXITED | os.WNOWAIT | os.WNOHANG) is None:
+        time.sleep(0.005)
     took = time.monotonic() - began
-    failures.check(result.returncode == 0 and took < 3.5,
-                   "no presenter: status %d after %.2f s" % (result.returncode, took))
+    try:
+        with open("/proc/%d/schedstat" % child.pid) as f:
+            ran_ns, queued_ns = (int(v) for v in f.read().split()[:2])
+        asleep = took - (ran_ns + queued_ns) / 1e9
+    except OSError:  # no scheduler statistics: the wall time alone
+        asleep = took
+    status = child.wait()
+    failures.check(status == 0 and asleep < 2.0,
+                   "no presenter: status %d after %.2f s, %.2f s of it asleep" % (status, took, asleep))
 
 
 def pillow_picture(path):

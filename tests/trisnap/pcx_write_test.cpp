@@ -74,6 +74,16 @@ std::vector<Bytes> decode_lines(const Bytes& file, std::size_t offset, int lines
   return out;
 }
 
+// Writes the buffer with WRITEPCXFILEFROMBUF into a fresh folder and gives
+// back the file; empty, and the test failed, when the writer refuses it.
+Bytes written_from_buffer(std::uint8_t* image) {
+  TempDir dir;
+  const fs::path file = dir / "PIC.PCX";
+  const std::int16_t result = WRITEPCXFILEFROMBUF(file.c_str(), image);
+  EXPECT_EQ(result, 0) << "the writer refused the buffer";
+  return result == 0 ? read_file(file) : Bytes{};
+}
+
 // Colour number of pixel x in a planar line of `planes` planes of `bpl` bytes.
 unsigned planar_pixel(const Bytes& line, int planes, int bpl, int x) {
   unsigned c = 0;
@@ -395,10 +405,7 @@ TEST(WriteBuffer, PlanarPixelSetsItsBitInEachPlaneOfItsColour) {
   std::uint8_t* image = new_buffer(640, 200);
   ASSERT_NE(image, nullptr);
   image[9] = 5;   // row 0, x = 9: planes 0 and 2, byte 1, bit 6
-  TempDir dir;
-  const fs::path file = dir / "DOT.PCX";
-  ASSERT_EQ(WRITEPCXFILEFROMBUF(file.c_str(), image), 0);
-  const Bytes b = read_file(file);
+  const Bytes b = written_from_buffer(image);
   ASSERT_GE(b.size(), 128u);
   EXPECT_EQ(b[1], 5);
   std::size_t end = 0;
@@ -422,10 +429,7 @@ TEST(WriteBuffer, EveryPixelOfAPatternLandsInItsPlanesBits) {
   };
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 640; ++x) image[y * 640 + x] = colour(x, y);
-  TempDir dir;
-  const fs::path file = dir / "PATTERN.PCX";
-  ASSERT_EQ(WRITEPCXFILEFROMBUF(file.c_str(), image), 0);
-  const Bytes b = read_file(file);
+  const Bytes b = written_from_buffer(image);
   ASSERT_GE(b.size(), 128u);
   std::size_t end = 0;
   const auto lines = decode_lines(b, 128, 200, 320, &end);
@@ -454,10 +458,7 @@ TEST(WriteBuffer, PlanesBeyondTheColourNumbersBitsStayEmpty) {
   // Colour 255 in the first 64 pixels of each row: in planes of 8 bytes,
   // each plane's own bytes.
   for (int y = 0; y < 200; ++y) std::memset(image + y * 640, 0xFF, 64);
-  TempDir dir;
-  const fs::path file = dir / "PLANES.PCX";
-  ASSERT_EQ(WRITEPCXFILEFROMBUF(file.c_str(), image), 0);
-  const Bytes b = read_file(file);
+  const Bytes b = written_from_buffer(image);
   ASSERT_GE(b.size(), 128u);
   std::size_t end = 0;
   const auto lines = decode_lines(b, 128, 200, 320, &end);
@@ -519,10 +520,7 @@ TEST(WriteBuffer, HeaderLargerThanTheBufferReadsOnlyTheBuffer) {
     std::uint8_t* image = new_buffer(c.width, c.height);
     ASSERT_NE(image, nullptr);
     std::memset(image, 0x0B, std::size_t{c.width} * c.height);
-    TempDir dir;
-    const fs::path file = dir / "BIG.PCX";
-    ASSERT_EQ(WRITEPCXFILEFROMBUF(file.c_str(), image), 0) << c.name;
-    const Bytes b = read_file(file);
+    const Bytes b = written_from_buffer(image);
     ASSERT_GE(b.size(), 128u) << c.name;
     EXPECT_EQ(b[8] | (b[9] << 8), c.x2) << c.name;
     EXPECT_EQ(b[10] | (b[11] << 8), c.y2) << c.name;

@@ -84,6 +84,17 @@ Bytes written_from_buffer(std::uint8_t* image) {
   return result == 0 ? read_file(file) : Bytes{};
 }
 
+// Inside a death test: the program's messages go where the test looks for
+// them (standard error), and files may grow to `bytes` at most; writing past
+// that fails with an error instead of a signal.
+void limit_file_size(rlim_t bytes) {
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit cap{};
+  cap.rlim_cur = cap.rlim_max = bytes;
+  setrlimit(RLIMIT_FSIZE, &cap);
+}
+
 // Colour number of pixel x in a planar line of `planes` planes of `bpl` bytes.
 unsigned planar_pixel(const Bytes& line, int planes, int bpl, int x) {
   unsigned c = 0;
@@ -686,11 +697,7 @@ TEST(WriteDeathTest, BytesStillBufferedAtTheEndAreChecked) {
     const fs::path file = dir / "CUT.PCX";
     EXPECT_EXIT(
         {
-          dup2(STDERR_FILENO, STDOUT_FILENO);
-          signal(SIGXFSZ, SIG_IGN);
-          rlimit cap{};
-          cap.rlim_cur = cap.rlim_max = limit;
-          setrlimit(RLIMIT_FSIZE, &cap);
+          limit_file_size(limit);
           const std::int16_t result = write(file);
           std::fflush(stdout);
           _exit(-result);
@@ -776,11 +783,7 @@ TEST(WriteScreenDeathTest, FailuresEndTheProgramWithTheirCode) {
     SCOPED_TRACE(room);
     EXPECT_EXIT(
         {
-          dup2(STDERR_FILENO, STDOUT_FILENO);
-          signal(SIGXFSZ, SIG_IGN);
-          rlimit cap{};
-          cap.rlim_cur = cap.rlim_max = room;
-          setrlimit(RLIMIT_FSIZE, &cap);
+          limit_file_size(room);
           enter(Kind::high);
           WRITEPCXFILE(limited.c_str(), 1, 640, 480, 4, 80);
         },

@@ -99,6 +99,8 @@ struct FrontEndState {
   std::uint8_t listing;                // -l: list the entries, extract nothing
   std::uint8_t testing;                // -t: decode and check every entry, write nothing
   char password[128];                  // upper-cased /g value, empty for none
+  std::uint16_t code_page;             // -c: code page of names and texts, 0 for the built-in 437
+  std::uint16_t characters[256];       // with code_page set: the character of each byte
   std::uint8_t self_extract;           // from the ConfigBlock: the archive is our own file
   std::uint16_t archive_offset;        // from the ConfigBlock: where that archive begins
 

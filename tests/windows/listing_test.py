@@ -1,7 +1,9 @@
 """unvok.exe under Wine: listing (/l) and testing (/t) write nothing and show
 what the POSIX build shows (with the system's separator); names stored in
-code page 437 are created through the wide-character API as the same
-characters the POSIX build gives them, and shown in UTF-8."""
+code page 437, or the code page /c names, are created through the
+wide-character API as the same characters the POSIX build gives them, and
+shown in UTF-8. Every byte of every code page is checked against Python's
+codecs."""
 import os
 import shutil
 import subprocess
@@ -60,6 +62,47 @@ class ListingTest(extract_test.ExtractTestCase):
         self.assertEqual(result.output.decode("utf-8"),
                          extract_test.CRLF + "UNVOK  extracts the files of a VOK archive" + CRLF
                          + extract_test.extracting("OUT\\\u00dcBER\\" + UTF8))
+
+
+    # The code pages Wine's MultiByteToWideChar converts (its c_NNN.nls
+    # tables); 858 it has not.
+    CODE_PAGES = (866, 852, 437, 737, 775, 850, 855, 857, 860, 861, 862, 863, 864, 865, 869)
+
+    @staticmethod
+    def every_upper_byte():
+        """Names holding every byte from 0x80 to 0xFF once, each after an
+        ASCII letter of its own, so that no two are the same in any case."""
+        return [bytes([0x41 + i]) + bytes(range(first, min(first + 11, 0x100)))
+                for i, first in enumerate(range(0x80, 0x100, 11))]
+
+    def test_every_code_page_matches_pythons_codec_for_every_byte(self):
+        archive = Archive()
+        for name in self.every_upper_byte():
+            archive.stored(name, b"x")
+        data = archive.end().bytes()
+        for code_page in self.CODE_PAGES:
+            with self.subTest(code_page=code_page):
+                self.start_over()
+                self.write("A.VOK", data)
+                result = self.unvok(f"A.VOK OUT /c{code_page}")
+                self.assertEqual(result.code, 0, result)
+                want = {name.decode(f"cp{code_page}", "replace")
+                        for name in self.every_upper_byte()}
+                self.assertEqual(set(os.listdir(self.path("OUT"))), want)
+                listed = self.unvok(f"A.VOK /l /c{code_page}").output.decode("utf-8")
+                for name in want:
+                    self.assertIn(CRLF + name + " ", listed)
+
+    def test_a_code_page_the_system_cannot_convert_or_does_not_know(self):
+        self.write("A.VOK", Archive().stored(b"F.TXT", b"f").end().bytes())
+        for switch, message in (("/c858", "This system cannot convert code page 858"),
+                                ("/C999", "Unknown code page: 999"),
+                                ("-c", "Unknown code page: ")):
+            with self.subTest(switch):
+                result = self.unvok(f"A.VOK OUT /q {switch}")
+                self.assertEqual(result.code, 1, result)
+                self.assertEqual(result.text, CRLF + message + CRLF)
+                self.assertEqual(os.listdir(self.path("OUT")), [])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include "frontend/code_page.h"
 
+#include "record.h"
+
 namespace unvok {
 
 namespace {
@@ -34,18 +36,63 @@ constexpr std::uint16_t upper_half[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF0
 };
 
+constexpr std::uint16_t known_code_pages[] = {437, 737, 775, 850, 852, 855, 857, 858,
+                                              860, 861, 862, 863, 864, 865, 866, 869};
+
+constexpr std::uint16_t replacement_character = 0xFFFD;
+
+// Whether the system's character for byte b may stand for it: an ASCII byte
+// as itself, any byte as a character from U+00A0 on that is no surrogate or
+// non-character. Anything else (a control character, or a separator or
+// other ASCII character for a byte that is not that character) could turn a
+// plain name into a path or send the terminal a command.
+bool fits(unsigned b, unsigned c) {
+  if (c == b && b >= 0x20 && b < 0x7F) return true;
+  return c >= 0xA0 && (c < 0xD800 || c > 0xDFFF) && c < 0xFFFE;
+}
+
 }  // namespace
 
+bool known_code_page(unsigned number) {
+  for (const std::uint16_t known : known_code_pages) {
+    if (known == number) return true;
+  }
+  return false;
+}
+
+bool choose_code_page(std::uint16_t number) {
+  FrontEndState& f = state.front;
+  if (number == 437) {
+    f.code_page = 0;
+    return true;
+  }
+  if (!state.sys->code_page_characters(number, f.characters)) return false;
+  for (unsigned b = 0; b < 256; ++b) {
+    if (!fits(b, f.characters[b])) f.characters[b] = replacement_character;
+  }
+  f.code_page = number;
+  return true;
+}
+
 std::size_t code_page_to_utf8(const std::uint8_t* name, char* out) {
+  const FrontEndState& f = state.front;
   char* at = out;
   for (; *name != 0; ++name) {
     const std::uint8_t b = *name;
-    const bool layout = b == '\t' || b == '\n' || b == '\r';
-    if ((b >= 0x20 && b < 0x7F) || layout) {
-      *at++ = static_cast<char>(b);
+    unsigned c = b;
+    if (b < 0x20) {
+      if (b != '\t' && b != '\n' && b != '\r') c = control_pictures[b];
+    } else if (b == 0x7F) {
+      c = delete_picture;
+    } else if (f.code_page != 0) {
+      c = f.characters[b];
+    } else if (b >= 0x80) {
+      c = upper_half[b - 0x80];
+    }
+    if (c < 0x80) {
+      *at++ = static_cast<char>(c);
       continue;
     }
-    const unsigned c = b < 0x20 ? control_pictures[b] : b == 0x7F ? delete_picture : upper_half[b - 0x80];
     if (c < 0x800) {
       *at++ = static_cast<char>(0xC0 | (c >> 6));
     } else {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frontend/code_page.h"
 #include "frontend/usage.h"
 #include "messages.h"
 #include "record.h"
@@ -50,6 +51,36 @@ bool next_raw_word(const char*& word, std::size_t& length) {
   return true;
 }
 
+// Ends the run, before anything is extracted, with the message and the
+// switch's value (at most 40 bytes of it) behind it.
+[[noreturn]] void refuse_value(const char* message, const char* value, std::size_t length) {
+  char text[96];
+  std::size_t n = 0;
+  for (const char* at = message; *at != 0; ++at) text[n++] = *at;
+  for (std::size_t k = 0; k < length && k < 40 && value[k] != 0; ++k) text[n++] = value[k];
+  text[n++] = '\r';
+  text[n++] = '\n';
+  text[n] = 0;
+  fail_loudly(text);
+}
+
+// The value of -c: a known code page's number, which the system can convert.
+void take_code_page(const char* value, std::size_t length) {
+  unsigned number = 0;
+  std::size_t digits = 0;
+  for (; digits < length && value[digits] >= '0' && value[digits] <= '9' && number < 10000;
+       ++digits) {
+    number = number * 10 + static_cast<unsigned>(value[digits] - '0');
+  }
+  const bool whole = digits > 0 && (digits == length || value[digits] == 0);
+  if (!whole || !known_code_page(number)) {
+    refuse_value("\r\nUnknown code page: ", value, length);
+  }
+  if (!choose_code_page(static_cast<std::uint16_t>(number))) {
+    refuse_value("\r\nThis system cannot convert code page ", value, length);
+  }
+}
+
 bool is_switch(char c) {
   const char* chars = state.sys->conventions().switch_chars;
   return c != 0 && std::strchr(chars, c) != nullptr;
@@ -70,6 +101,10 @@ void apply_switches(const char* letters, std::size_t length) {
       f.listing = 1;
     } else if (c == 't') {
       f.testing = 1;
+    } else if (c == 'c') {
+      // The rest of the word is the code page's number.
+      take_code_page(letters + i + 1, length - i - 1);
+      return;
     } else if (c == 'g') {
       std::size_t n = 0;
       for (std::size_t k = i + 1; k < length && letters[k] != 0 && n < password_limit; ++k) {

@@ -10,6 +10,9 @@
 // ends the walk; output files are created O_EXCL and existing ones are only
 // ever replaced by renaming a finished copy over them, never written in place.
 #include <fcntl.h>
+#if UNVOK_HAVE_ICONV
+#include <iconv.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +88,42 @@ class PosixServices final : public unvok::Services {
       if (c == '\n') break;
     }
     return static_cast<long>(n);
+  }
+
+  // Each byte converted alone with iconv(3), under the code page's name CPnnn
+  // or IBMnnn.
+  bool code_page_characters(std::uint16_t code_page, std::uint16_t characters[256]) override {
+#if UNVOK_HAVE_ICONV
+    iconv_t converter = reinterpret_cast<iconv_t>(-1);
+    const char* const prefixes[] = {"CP", "IBM"};
+    for (const char* prefix : prefixes) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%s%u", prefix, static_cast<unsigned>(code_page));
+      converter = ::iconv_open("UTF-16LE", name);
+      if (converter != reinterpret_cast<iconv_t>(-1)) break;
+    }
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    for (unsigned b = 0; b < 256; ++b) {
+      char in = static_cast<char>(b);
+      unsigned char out[8];
+      char* in_at = &in;
+      char* out_at = reinterpret_cast<char*>(out);
+      std::size_t in_left = 1;
+      std::size_t out_left = sizeof out;
+      ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+      const std::size_t done = ::iconv(converter, &in_at, &in_left, &out_at, &out_left);
+      // One character of the Basic Multilingual Plane, or the byte is undefined.
+      const bool one =
+          done != static_cast<std::size_t>(-1) && in_left == 0 && sizeof out - out_left == 2;
+      characters[b] = one ? static_cast<std::uint16_t>(out[0] | (out[1] << 8)) : 0xFFFD;
+    }
+    ::iconv_close(converter);
+    return true;
+#else
+    (void)code_page;
+    (void)characters;
+    return false;
+#endif
   }
 
   void* reserve(std::size_t size) override { return std::malloc(size); }

@@ -72,6 +72,12 @@ class Services {
   // of input, -1 on a read error.
   virtual long read_answer(char* buffer, std::size_t capacity) = 0;
 
+  // The characters of the bytes 0 to 255 in a single-byte DOS code page
+  // (its number, as 866), each a character of the Basic Multilingual Plane;
+  // 0xFFFD for a byte the code page leaves undefined. False when the system
+  // cannot convert that code page.
+  virtual bool code_page_characters(std::uint16_t code_page, std::uint16_t characters[256]) = 0;
+
   // A memory block of size bytes, or nullptr when it cannot be had.
   virtual void* reserve(std::size_t size) = 0;
   virtual void release(void* block) = 0;

@@ -182,6 +182,20 @@ class Win32Services final : public Services {
     return static_cast<long>(count);
   }
 
+  // Each byte converted alone by the system's table of the code page; a byte
+  // the table leaves undefined fails the conversion (MB_ERR_INVALID_CHARS)
+  // rather than becoming a default character.
+  bool code_page_characters(std::uint16_t code_page, std::uint16_t characters[256]) override {
+    if (!IsValidCodePage(code_page)) return false;
+    for (unsigned b = 0; b < 256; ++b) {
+      const char in = static_cast<char>(b);
+      wchar_t out[2];
+      const int n = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, &in, 1, out, 2);
+      characters[b] = n == 1 ? static_cast<std::uint16_t>(out[0]) : 0xFFFD;
+    }
+    return true;
+  }
+
   void* reserve(std::size_t size) override { return HeapAlloc(GetProcessHeap(), 0, size); }
 
   void release(void* block) override {

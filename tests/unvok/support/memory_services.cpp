@@ -46,7 +46,9 @@ T take(std::vector<T>& spare) {
 
 // An integer as text, without a string of its own.
 struct Number {
-  explicit Number(long long value) { size = std::to_chars(text, text + sizeof text, value).ptr - text; }
+  explicit Number(long long value) {
+    size = std::to_chars(text, text + sizeof text, value).ptr - text;
+  }
   std::string_view view() const { return {text, static_cast<std::size_t>(size)}; }
   char text[24];
   std::ptrdiff_t size;
@@ -189,8 +191,7 @@ void MemoryServices::add_file(const std::string& name, std::vector<std::uint8_t>
   f.bytes = std::move(bytes);
 }
 
-void MemoryServices::add_file(const std::string& name, const std::uint8_t* data,
-                              std::size_t size) {
+void MemoryServices::add_file(const std::string& name, const std::uint8_t* data, std::size_t size) {
   File& f = file_entry(name);
   if (f.bytes.capacity() < size) {
     keep_bytes(std::move(f.bytes));
@@ -240,6 +241,14 @@ bool MemoryServices::write_console(const char* text, std::size_t length) {
   return !fail_console_;
 }
 
+bool MemoryServices::code_page_characters(std::uint16_t code_page, std::uint16_t characters[256]) {
+  const auto it = code_pages_.find(code_page);
+  note("code page ", std::to_string(code_page));
+  if (it == code_pages_.end() || it->second.size() != 256) return false;
+  std::copy(it->second.begin(), it->second.end(), characters);
+  return true;
+}
+
 long MemoryServices::read_answer(char* buffer, std::size_t capacity) {
   if (fail_answers_) {
     note("answer failed");
@@ -269,7 +278,8 @@ void* MemoryServices::reserve(std::size_t size) {
   // Of exactly the size asked for, so that the sanitizer sees a reach past
   // its end.
   auto& spare = spare_blocks();
-  auto it = std::find_if(spare.begin(), spare.end(), [size](const auto& b) { return b.first == size; });
+  auto it =
+      std::find_if(spare.begin(), spare.end(), [size](const auto& b) { return b.first == size; });
   if (it != spare.end()) {
     blocks_.push_back({size, std::move(it->second)});
     spare.erase(it);

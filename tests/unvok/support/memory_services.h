@@ -116,6 +116,11 @@ class MemoryServices final : public unvok::Services {
   void fail_console() { fail_console_ = true; }
   // Every seek fails and leaves the position, as on a pipe.
   void make_unseekable() { unseekable_ = true; }
+  // The system converts this code page with these characters of the bytes
+  // 0 to 255; it converts no other.
+  void add_code_page(std::uint16_t number, const std::vector<std::uint16_t>& characters) {
+    code_pages_[number] = characters;
+  }
 
   const File* file(const std::string& name) const;
   // Exchanges the bytes of a file (an empty one when there is none) with
@@ -139,6 +144,7 @@ class MemoryServices final : public unvok::Services {
   const char* own_path() override;
   bool write_console(const char* text, std::size_t length) override;
   long read_answer(char* buffer, std::size_t capacity) override;
+  bool code_page_characters(std::uint16_t code_page, std::uint16_t characters[256]) override;
   void* reserve(std::size_t size) override;
   void release(void* block) override;
   bool open_archive(const char* name, unvok::FileHandle& handle) override;
@@ -217,6 +223,7 @@ class MemoryServices final : public unvok::Services {
   bool fail_answers_ = false;
   bool fail_console_ = false;
   bool unseekable_ = false;
+  std::map<std::uint16_t, std::vector<std::uint16_t>> code_pages_;
 };
 
 // Runs the extractor over the in-memory services and returns the exit code.

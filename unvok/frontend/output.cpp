@@ -121,11 +121,13 @@ void set_output_date() {
   state.sys->set_file_time(state.front.output, h.date, h.time);
 }
 
-void close_output() {
+bool close_output() {
   FrontEndState& f = state.front;
-  if (!f.output_open) return;
+  if (!f.output_open) return true;
   f.output_open = false;
-  state.sys->close(f.output);
+  if (state.sys->close(f.output)) return true;
+  cannot_create(nullptr);
+  return false;
 }
 
 void abandon_output() {

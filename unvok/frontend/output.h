@@ -19,8 +19,9 @@ const char* entry_name();
 void set_output_date();
 
 // Closes the output file after its entry's data: a replacement takes the old
-// file's place.
-void close_output();
+// file's place. False when it could not (message shown, exit_code set): the
+// replacement is gone and the old file stays.
+bool close_output();
 
 // Closes the output file when its entry's data did not come to its end (the
 // archive ended, or the run ends part way): a replacement is removed and the

@@ -56,7 +56,8 @@ void decode_entry(const StageDescriptor& descriptor, int method) {
 
 const char crc_failure_text[] = "\r\n     Error - This file failed CRC check.\r\n";
 
-// Extracts the file; false when its CRC failed (the run ends there).
+// Extracts the file; false when its CRC failed or it could not take the
+// place of the file it replaces (the run ends there).
 bool extract_entry(const StageDescriptor& descriptor, int method) {
   FrontEndState& f = state.front;
   if (f.description_length == 0) {
@@ -69,8 +70,9 @@ bool extract_entry(const StageDescriptor& descriptor, int method) {
   // Data cut short by the end of the archive does not replace a file.
   if (state.pipe.compressed_left > 0) {
     abandon_output();
-  } else {
-    close_output();
+  } else if (!close_output()) {
+    mark_damaged_data();
+    return false;
   }
   if (state.pipe.crc == f.header.crc) return true;
   f.exit_code = 1;

@@ -9,6 +9,16 @@
 // directory descriptors opened O_NOFOLLOW, so a link anywhere below the target
 // ends the walk; output files are created O_EXCL and existing ones are only
 // ever replaced by renaming a finished copy over them, never written in place.
+//
+// A replacement never gives anyone rights the old file did not: it belongs to
+// the old file's owner and group before any data is written (or the file is
+// refused), it stays readable by its owner only while it is written, and it
+// takes the old permissions, set-ID bits included, just before it is renamed.
+// A file no one may write (the DOS read-only attribute) is never replaced.
+//
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the replacement being written and
+// then end the process as the signal would have; SIGPIPE is ignored, so a
+// console that went away costs the messages only (the exit code says so).
 #include <fcntl.h>
 #if UNVOK_HAVE_ICONV
 #include <iconv.h>
@@ -34,6 +44,86 @@ using unvok::FileHandle;
 using unvok::OpenMode;
 using unvok::OpenTaken;
 
+// The signals that end a run early and must not leave a replacement behind.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// An existing file being replaced: the new data goes to temp in folder and
+// is renamed to name when the file is closed. While temp[0] is set the
+// temporary file may exist; the signal handler reads this record, so it is
+// changed only with the ending signals blocked.
+struct Replacement {
+  int fd = -1;
+  int folder = -1;
+  mode_t mode = 0;   // the old file's permissions, given just before the rename
+  uid_t owner = 0;   // the old file's owner and group, given before any data
+  gid_t group = 0;
+  char temp[32] = {};
+  char name[NAME_MAX + 1] = {};
+};
+
+// The replacement of the one service layer of the process, for the handler.
+const Replacement* signal_view = nullptr;
+
+// Removes the temporary file of a replacement; async-signal-safe. In a folder
+// with the sticky bit only a file's owner may remove it, so a temporary file
+// that was given another owner is taken back first.
+void remove_temporary(const Replacement& r) {
+  if (::unlinkat(r.folder, r.temp, 0) == 0 || errno == ENOENT) return;
+  if (::fchownat(r.folder, r.temp, ::geteuid(), ::getegid(), AT_SYMLINK_NOFOLLOW) == 0) {
+    ::unlinkat(r.folder, r.temp, 0);
+  }
+}
+
+// Removes the replacement being written, then ends the process by the signal
+// with its default action, so the parent sees the usual status.
+extern "C" void end_by_signal(int signal_number) {
+  const Replacement* r = signal_view;
+  if (r != nullptr && r->temp[0] != 0) remove_temporary(*r);
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+  ::raise(signal_number);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &own, nullptr);
+  ::_exit(128 + signal_number);
+}
+
+// Installs end_by_signal for the ending signals the caller did not ignore
+// (nohup, a background job), and ignores SIGPIPE.
+void handle_ending_signals() {
+  struct sigaction action = {};
+  action.sa_handler = end_by_signal;
+  sigemptyset(&action.sa_mask);
+  for (const int s : ending_signals) sigaddset(&action.sa_mask, s);
+  for (const int s : ending_signals) {
+    struct sigaction before;
+    if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &action, nullptr);
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+// Keeps the ending signals blocked for its lifetime: the replacement record
+// and the files it names change together.
+class EndingSignalsBlocked {
+ public:
+  EndingSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : ending_signals) sigaddset(&set, s);
+    ::sigprocmask(SIG_BLOCK, &set, &before_);
+  }
+  ~EndingSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 // The DOS packed date and time as a local time, or false when they name no
 // valid moment.
 bool dos_to_time(std::uint16_t date, std::uint16_t time, std::time_t& result) {
@@ -53,7 +143,10 @@ bool dos_to_time(std::uint16_t date, std::uint16_t time, std::time_t& result) {
 
 class PosixServices final : public unvok::Services {
  public:
-  PosixServices(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  PosixServices(int argc, char** argv) : argc_(argc), argv_(argv) { signal_view = &replacement_; }
+  ~PosixServices() override { signal_view = nullptr; }
+  PosixServices(const PosixServices&) = delete;
+  PosixServices& operator=(const PosixServices&) = delete;
 
   unvok::Conventions conventions() const override { return {'/', 0, "-", "unvok", true}; }
 
@@ -188,7 +281,8 @@ class PosixServices final : public unvok::Services {
       taken = OpenTaken::created;
       return true;
     }
-    if (errno != EEXIST || !writable_regular_file(folder, last)) {
+    struct stat old;
+    if (errno != EEXIST || !replaceable_file(folder, last, old)) {
       ::close(folder);
       return false;
     }
@@ -197,7 +291,7 @@ class PosixServices final : public unvok::Services {
       taken = OpenTaken::existed;
       return true;
     }
-    if (!start_replacement(folder, last, handle)) return false;
+    if (!start_replacement(folder, last, old, handle)) return false;
     taken = OpenTaken::replaced;
     return true;
   }
@@ -217,20 +311,30 @@ class PosixServices final : public unvok::Services {
     ::futimens(handle, times);
   }
 
-  void close(FileHandle handle) override {
-    ::close(handle);
-    if (handle != replacement_.fd) return;
-    if (::renameat(replacement_.folder, replacement_.temp, replacement_.folder,
-                   replacement_.name) != 0) {
-      ::unlinkat(replacement_.folder, replacement_.temp, 0);
+  // A replacement gets the old permissions (set-ID bits only while it has the
+  // old owner and group), is closed, and is renamed over the old file; a step
+  // that fails removes it and keeps the old file.
+  bool close(FileHandle handle) override {
+    if (handle != replacement_.fd) {
+      ::close(handle);
+      return true;
     }
+    struct stat st;
+    bool placed = ::fstat(handle, &st) == 0 && ::fchmod(handle, permissions_for(st)) == 0;
+    placed = ::close(handle) == 0 && placed;
+    EndingSignalsBlocked blocked;
+    placed = placed && ::renameat(replacement_.folder, replacement_.temp, replacement_.folder,
+                                  replacement_.name) == 0;
+    if (!placed) remove_temporary(replacement_);
     end_replacement();
+    return placed;
   }
 
   void abandon_output(FileHandle handle) override {
     ::close(handle);
     if (handle != replacement_.fd) return;
-    ::unlinkat(replacement_.folder, replacement_.temp, 0);
+    EndingSignalsBlocked blocked;
+    remove_temporary(replacement_);
     end_replacement();
   }
 
@@ -240,15 +344,6 @@ class PosixServices final : public unvok::Services {
   }
 
  private:
-  // An existing file being replaced: the new data goes to temp in folder and
-  // is renamed to name when the file is closed.
-  struct Replacement {
-    int fd = -1;
-    int folder = -1;
-    char temp[32] = {};
-    char name[NAME_MAX + 1] = {};
-  };
-
   static bool write_all(int fd, const char* at, std::size_t size) {
     while (size > 0) {
       const ssize_t n = ::write(fd, at, size);
@@ -299,11 +394,12 @@ class PosixServices final : public unvok::Services {
     return folder;
   }
 
-  // Whether last in folder is a regular file that may be written, not a link
-  // and not the archive being read. Opening it for writing without O_TRUNC
-  // changes nothing; O_NONBLOCK keeps a FIFO that appeared meanwhile from
-  // blocking the open.
-  bool writable_regular_file(int folder, const char* last) {
+  // Whether last in folder is a regular file that may be replaced: not a
+  // link, not the archive being read, writable by someone (no write
+  // permission at all is the read-only attribute) and by us. Opening it for
+  // writing without O_TRUNC changes nothing; O_NONBLOCK keeps a FIFO that
+  // appeared meanwhile from blocking the open. old receives its status.
+  bool replaceable_file(int folder, const char* last, struct stat& old) {
     struct stat seen;
     if (::fstatat(folder, last, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) {
       return false;
@@ -311,37 +407,63 @@ class PosixServices final : public unvok::Services {
     const int fd =
         ::openat(folder, last, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st;
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                    !(st.st_dev == archive_device_ && st.st_ino == archive_inode_);
-    if (ok) replaced_mode_ = st.st_mode & 07777;
+    const bool ok = ::fstat(fd, &old) == 0 && S_ISREG(old.st_mode) &&
+                    (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+                    !(old.st_dev == archive_device_ && old.st_ino == archive_inode_);
     ::close(fd);
     return ok;
   }
 
+  // The permissions a finished replacement takes: the old file's, its set-ID
+  // bits only when the replacement has the old owner and group.
+  mode_t permissions_for(const struct stat& now) const {
+    const Replacement& r = replacement_;
+    const bool same_owner = now.st_uid == r.owner && now.st_gid == r.group;
+    return same_owner ? r.mode : r.mode & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  }
+
   // Creates the replacement of last under a fresh temporary name in folder,
-  // with the permissions of the file it replaces; takes over folder.
-  bool start_replacement(int folder, const char* last, FileHandle& handle) {
+  // readable and writable by its owner only, and gives it the owner and group
+  // of the file it replaces; takes over folder. False, with nothing left,
+  // when the file cannot be made or cannot have that owner and group.
+  bool start_replacement(int folder, const char* last, const struct stat& old,
+                         FileHandle& handle) {
     if (std::strlen(last) >= sizeof replacement_.name) {
       ::close(folder);
       return false;
     }
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-      std::snprintf(replacement_.temp, sizeof replacement_.temp, ".unvok-%ld-%u.tmp",
-                    static_cast<long>(::getpid()), ++temp_serial_);
-      const int fd = ::openat(folder, replacement_.temp,
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) break;
-      ::fchmod(fd, replaced_mode_);
+    int fd = -1;
+    {
+      EndingSignalsBlocked blocked;
+      for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        std::snprintf(replacement_.temp, sizeof replacement_.temp, ".unvok-%ld-%u.tmp",
+                      static_cast<long>(::getpid()), ++temp_serial_);
+        fd = ::openat(folder, replacement_.temp,
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+      }
+      if (fd < 0) {
+        replacement_ = Replacement{};
+        ::close(folder);
+        return false;
+      }
       replacement_.fd = fd;
       replacement_.folder = folder;
+      replacement_.mode = old.st_mode & 07777;
+      replacement_.owner = old.st_uid;
+      replacement_.group = old.st_gid;
       std::strcpy(replacement_.name, last);
-      handle = fd;
-      return true;
     }
-    ::close(folder);
-    return false;
+    struct stat st;
+    const bool owned = ::fstat(fd, &st) == 0 &&
+                       ((st.st_uid == old.st_uid && st.st_gid == old.st_gid) ||
+                        ::fchown(fd, old.st_uid, old.st_gid) == 0);
+    if (!owned) {
+      abandon_output(fd);
+      return false;
+    }
+    handle = fd;
+    return true;
   }
 
   void end_replacement() {
@@ -352,7 +474,6 @@ class PosixServices final : public unvok::Services {
   dev_t archive_device_ = 0;
   ino_t archive_inode_ = 0;
   Replacement replacement_;
-  mode_t replaced_mode_ = 0644;
   unsigned temp_serial_ = 0;
   bool below_link_ = false;
   int argc_;
@@ -386,6 +507,7 @@ int main(int argc, char** argv) {
   // A write beyond the file-size limit fails and is reported instead of
   // ending the process.
   ::signal(SIGXFSZ, SIG_IGN);
+  handle_ending_signals();
   PosixServices services(argc, argv);
   unvok::unvok_main(services);
 }

@@ -117,7 +117,10 @@ class Services {
   virtual void set_file_time(FileHandle handle, std::uint16_t date, std::uint16_t time) = 0;
 
   // Closes a file; a replacement takes the place of the file it replaces.
-  virtual void close(FileHandle handle) = 0;
+  // False when a replacement could not take that place (its folder refused
+  // the rename, say): the replacement is removed and the old file stays as
+  // it was. A file that was not replacing another always gives true.
+  virtual bool close(FileHandle handle) = 0;
 
   // Closes an output file whose data did not come to its end: a replacement
   // is removed and the old file stays as it was; a created file stays as

@@ -304,11 +304,11 @@ class Win32Services final : public Services {
     SetFileTime(h, nullptr, nullptr, &universal);
   }
 
-  void close(FileHandle handle) override {
-    if (close_slot(handle) &&
-        !MoveFileExW(replacement_temp_, replacement_name_, MOVEFILE_REPLACE_EXISTING)) {
-      DeleteFileW(replacement_temp_);
-    }
+  bool close(FileHandle handle) override {
+    if (!close_slot(handle)) return true;
+    if (MoveFileExW(replacement_temp_, replacement_name_, MOVEFILE_REPLACE_EXISTING)) return true;
+    DeleteFileW(replacement_temp_);
+    return false;
   }
 
   void abandon_output(FileHandle handle) override {

@@ -430,12 +430,13 @@ void MemoryServices::set_file_time(unvok::FileHandle handle, std::uint16_t date,
   if (log_data_) note("date ", it->second.name);
 }
 
-void MemoryServices::close(unvok::FileHandle handle) {
+bool MemoryServices::close(unvok::FileHandle handle) {
   auto it = open_.find(handle);
-  if (it == open_.end()) return;
+  if (it == open_.end()) return true;
   if (log_data_) note("close ", it->second.name);
   if (it->second.replacing) std::swap(file_entry(it->second.name), it->second.replacement);
   close_entry(it);
+  return true;
 }
 
 void MemoryServices::abandon_output(unvok::FileHandle handle) {

@@ -155,7 +155,7 @@ class MemoryServices final : public unvok::Services {
                    unvok::FileHandle& handle, unvok::OpenTaken& taken) override;
   bool write(unvok::FileHandle handle, const void* buffer, std::size_t size) override;
   void set_file_time(unvok::FileHandle handle, std::uint16_t date, std::uint16_t time) override;
-  void close(unvok::FileHandle handle) override;
+  bool close(unvok::FileHandle handle) override;
   void abandon_output(unvok::FileHandle handle) override;
   [[noreturn]] void exit_process(int code) override;
 

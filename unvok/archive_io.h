@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "pipeline/handoff.h"
+#include "handoff/handoff.h"
 
 namespace unvok {
 

@@ -9,12 +9,13 @@
 //
 // This header holds what every unit reads. The decoders' objects complete the
 // record in pipeline/decoders.h, so that only the stage routines that drive a
-// decoder see its header.
+// decoder see its header; the record itself is defined there too
+// (pipeline/decoders.cpp).
 #pragma once
 
 #include <cstdint>
 
-#include "pipeline/handoff.h"
+#include "handoff/handoff.h"
 #include "services/services.h"
 
 namespace unvok {
@@ -74,12 +75,11 @@ struct PipelineState {
   const char* password_cursor;  // next password character
 };
 
-// The front end's share of the record: run flags, words, the current header,
-// directory levels, files. The string pool holds the command-line words (each NUL-terminated, with
-// the room reserved behind the archive name and the target path).
+// The string pool holds the command-line words, each NUL-terminated, with the
+// room reserved behind the archive name and the target path.
 inline constexpr int word_pool_size = 16384;
-inline constexpr int max_dir_levels = 128;
-inline constexpr int description_size = 60;
+inline constexpr int max_dir_levels = 128;   // directory levels, the root's included
+inline constexpr int description_size = 60;  // bytes kept of an information entry's text
 
 // One directory nesting level: where the next stored name is appended in the
 // target-path buffer, and the level above (-1 for the root).
@@ -88,6 +88,8 @@ struct DirLevel {
   std::int16_t above;       // index of the level above
 };
 
+// The front end's share of the record: run flags, words, the current header,
+// directory levels, files.
 struct FrontEndState {
   // run flags
   std::uint8_t quiet;                  // /q: messages hidden while exit_code is 0
@@ -141,7 +143,8 @@ struct ProgramState {
   PipelineState pipe;   // buffers, counters, current descriptor
 };
 
-// The one program-wide record (its decoders are reached through decoders()).
+// The one program-wide record (its decoders are reached through decoders(),
+// pipeline/decoders.h).
 extern ProgramState& state;
 
 // Returns the record, decoders included, to its state at program start.

@@ -164,7 +164,7 @@ TEST(PassThrough, NearlyFullMidBufferGoesOutInPiecesOfTheOutputBuffer) {
   }();
   std::memcpy(e.mid.data, data.data(), data.size());
   e.mid.count = static_cast<std::uint16_t>(data.size());
-  unvok::pass_through(e.mid, e.out, e.check);
+  unvok::expand_plain(e.mid, e.out, e.check);
   EXPECT_EQ(e.mid.count, 0);
   EXPECT_EQ(e.out.count, 0);
   EXPECT_EQ(e.check.checked, data);

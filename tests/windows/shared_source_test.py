@@ -1,5 +1,5 @@
 """The extractor's logic is one body of source for every system: only the
-service layers (services/<system>.cpp) may hold conditional compilation."""
+service layers (system/<system>.cpp) may hold conditional compilation."""
 import os
 import re
 import unittest
@@ -7,7 +7,7 @@ import unittest
 import wine_run
 
 CONDITIONAL = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif|elifdef|elifndef)\b")
-SERVICE_LAYERS = {os.path.join("services", "posix.cpp"), os.path.join("services", "win32.cpp")}
+SERVICE_LAYERS = {os.path.join("system", "posix.cpp"), os.path.join("system", "win32.cpp")}
 
 
 class SharedSourceTest(unittest.TestCase):
@@ -25,7 +25,7 @@ class SharedSourceTest(unittest.TestCase):
                         with self.subTest(file=path, line=number):
                             self.assertIsNone(CONDITIONAL.match(line), line)
         # The walk reached the parts' folders, not only the top.
-        for part in ("frontend", "pipeline", "lzw", "method10", "services"):
+        for part in ("handoff", "frontend", "pipeline", "lzw", "method10", "services"):
             self.assertTrue(any(p.startswith(part + os.sep) for p in checked), part)
         self.assertIn("record.h", checked)
 

@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pipeline/handoff.h"
+#include "handoff/handoff.h"
 
 namespace unvok {
 

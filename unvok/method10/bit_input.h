@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "pipeline/handoff.h"
+#include "handoff/handoff.h"
 
 namespace unvok {
 

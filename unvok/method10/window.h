@@ -15,7 +15,7 @@
 #include "method10/adaptive_code.h"
 #include "method10/bit_input.h"
 #include "method10/position_code.h"
-#include "pipeline/handoff.h"
+#include "handoff/handoff.h"
 
 namespace unvok {
 

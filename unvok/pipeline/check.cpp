@@ -1,5 +1,7 @@
+#include "pipeline/check.h"
+
 #include "pipeline/crc16.h"
-#include "pipeline/stages.h"
+#include "record.h"
 
 namespace unvok {
 

@@ -1,7 +1,9 @@
+#include "pipeline/copy.h"
+
 #include <cstring>
 
 #include "archive_io.h"
-#include "pipeline/stages.h"
+#include "record.h"
 
 namespace unvok {
 

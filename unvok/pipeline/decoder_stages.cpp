@@ -2,12 +2,30 @@
 // each hands the record's object its input (this entry's bytes of this load,
 // or the intermediate buffer), the buffer it fills and the next stage's
 // process, and reports what a decoder met at the finish.
+#include "pipeline/decoder_stages.h"
+
 #include "archive_io.h"
 #include "messages.h"
 #include "pipeline/decoders.h"
-#include "pipeline/stages.h"
+#include "record.h"
 
 namespace unvok {
+
+namespace {
+
+// The expander process as the next stage of a decoder object.
+class SlotExpander final : public Expander {
+ public:
+  void expand(MidBuffer&) override { call(process_expander); }
+};
+
+// The check process as the next stage of an expander.
+class SlotCheck final : public CheckStage {
+ public:
+  void check(OutBuffer&) override { call(process_check); }
+};
+
+}  // namespace
 
 void lzw_init() {
   decoders().lzw.begin_entry(state.pipe.work_area, state.pipe.max_code_bits);
@@ -66,9 +84,9 @@ void rle_finish() {
   call(finish_check);
 }
 
-void pass_through() {
+void plain_process() {
   SlotCheck next;
-  unvok::pass_through(state.pipe.mid, state.pipe.out, next);
+  expand_plain(state.pipe.mid, state.pipe.out, next);
 }
 
 }  // namespace unvok

@@ -1,5 +1,7 @@
+#include "pipeline/input.h"
+
 #include "archive_io.h"
-#include "pipeline/stages.h"
+#include "record.h"
 
 namespace unvok {
 

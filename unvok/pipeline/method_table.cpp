@@ -1,10 +1,20 @@
 #include "archive_io.h"
+#include "pipeline/check.h"
+#include "pipeline/copy.h"
+#include "pipeline/decoder_stages.h"
+#include "pipeline/input.h"
 #include "pipeline/pipeline.h"
-#include "pipeline/stages.h"
+#include "record.h"
 
 namespace unvok {
 
 namespace {
+
+// A routine that only calls the next stage's routine of the same kind.
+template <Slot next>
+void pass_on() {
+  call(next);
+}
 
 // Slot order: init, process and finish of input, decoder, expander, check, output.
 // clang-format off
@@ -29,7 +39,7 @@ constexpr StageDescriptor lzw_rle_method = {{
 
 constexpr StageDescriptor lzw_plain_method = {{
     input_init, lzw_init, pass_on<init_check>, check_init, output_init,
-    input_process, lzw_process, pass_through, check_process, write_output,
+    input_process, lzw_process, plain_process, check_process, write_output,
     pass_on<finish_decoder>, lzw_finish, pass_on<finish_check>, pass_on<finish_output>,
     write_output,
 }};

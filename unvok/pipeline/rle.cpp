@@ -64,7 +64,7 @@ void RunLengthExpander::finish(OutBuffer& out, CheckStage& next) {
   if (out.count > 0) next.check(out);
 }
 
-void pass_through(MidBuffer& mid, OutBuffer& out, CheckStage& next) {
+void expand_plain(MidBuffer& mid, OutBuffer& out, CheckStage& next) {
   unsigned taken = 0;
   while (taken < mid.count) {
     unsigned piece = mid.count - taken;

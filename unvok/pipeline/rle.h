@@ -1,5 +1,5 @@
 // The expander stage: run-length expansion (methods 3, 8 and 10) and the
-// plain pass-through of method 9.
+// plain copy of method 9.
 //
 // Coding: 0x90 0x00 is one literal 0x90; 0x90 c (c >= 1) adds c - 1 copies of
 // the last byte; every other byte stands for itself. A marker whose count byte
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "pipeline/handoff.h"
+#include "handoff/handoff.h"
 
 namespace unvok {
 
@@ -38,6 +38,6 @@ class RunLengthExpander {
 
 // Method 9's expander: copies all of mid into out (mid.count becomes 0),
 // handing out to next whenever it is full.
-void pass_through(MidBuffer& mid, OutBuffer& out, CheckStage& next);
+void expand_plain(MidBuffer& mid, OutBuffer& out, CheckStage& next);
 
 }  // namespace unvok

@@ -4,7 +4,7 @@
 // interface: the command line and the program's own path, console output and
 // the answer to the overwrite question, memory blocks, the archive and output
 // files, and the end of the process. One implementation exists per operating
-// system (services/posix.cpp, services/win32.cpp); tests use an in-memory one.
+// system (system/posix.cpp, system/win32.cpp); tests use an in-memory one.
 // The extractor's logic above it is the same for every build; what differs
 // between systems in the extractor's own rules (the path separator, the
 // switch characters, how the command line falls into words) is stated by

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pipeline/handoff.h"
+#include "handoff/handoff.h"
 
 namespace vok_test {
 

@@ -1,9 +1,10 @@
-#include "record.h"
+// The program-wide record's storage, with the decoders' objects that complete
+// it: `state` and reset_state() (record.h) are defined here, where the
+// decoders are known, so the record's own header needs none of theirs.
+#include "pipeline/decoders.h"
 
 #include <memory>
 #include <new>
-
-#include "pipeline/decoders.h"
 
 namespace unvok {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 #include "frontend/run.h"
@@ -267,12 +269,16 @@ long MemoryServices::read_answer(char* buffer, std::size_t capacity) {
   return static_cast<long>(n);
 }
 
+void MemoryServices::fail_reservation_size(std::size_t size) {
+  // A test that lists more sizes than the rule holds is wrong, not the run.
+  if (!fail_sizes_.add(size)) std::abort();
+}
+
 void* MemoryServices::reserve(std::size_t size) {
   reserved_sizes_.push_back(size);
   const int number = static_cast<int>(reserved_sizes_.size());
   if (log_data_) note("reserve ", Number(static_cast<long long>(size)).view());
-  if (number == fail_number_ ||
-      std::find(fail_sizes_.begin(), fail_sizes_.end(), size) != fail_sizes_.end()) {
+  if (number == fail_number_ || fail_sizes_.refuses(size)) {
     return nullptr;
   }
   // Of exactly the size asked for, so that the sanitizer sees a reach past
@@ -452,18 +458,19 @@ void MemoryServices::exit_process(int code) {
     it = it->second.replacing ? close_entry(it) : std::next(it);
   }
   note("exit ", Number(code).view());
-  throw ExitCalled{code};
+  exit_code_ = code;
+  // Outside run_extractor there is no run to end.
+  if (!running_) std::abort();
+  std::longjmp(run_end_, 1);
 }
 
 int run_extractor(MemoryServices& sys) {
-  int code = -1;
-  try {
-    unvok::unvok_main(sys);
-  } catch (const ExitCalled& exit) {
-    code = exit.code;
-  }
+  sys.exit_code_ = -1;
+  sys.running_ = true;
+  if (setjmp(sys.run_end_) == 0) unvok::unvok_main(sys);
+  sys.running_ = false;
   unvok::state.sys = nullptr;
-  return code;
+  return sys.exit_code_;
 }
 
 }  // namespace vok_test

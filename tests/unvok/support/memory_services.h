@@ -17,9 +17,12 @@
 // A file being replaced is written aside and takes the old file's place at
 // close ("abandon NAME" drops it and keeps the old file); no level below the
 // target passes through a link, and none is opened. Answers to the overwrite
-// question are fed as text, and exit_process throws ExitCalled so that
-// run_extractor returns the exit code. unvok_main starts every run from a
-// fresh program-wide record.
+// question are fed as text. exit_process ends the run as the process's end
+// would: it jumps back to run_extractor, which returns the exit code, and the
+// extractor's frames are left as they stand (nothing is thrown through the
+// extractor, which is built without exceptions; its frames hold no object
+// with a destructor, and its memory blocks are this layer's). unvok_main
+// starts every run from a fresh program-wide record.
 //
 // Fuzz targets run the extractor thousands of times a second: they turn off
 // the log lines of the data path (reservations, reads, seeks, writes, dates,
@@ -33,6 +36,7 @@
 // for the whole process, so layers are made and used by one thread only.
 #pragma once
 
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -43,6 +47,7 @@
 #include <vector>
 
 #include "services/services.h"
+#include "support/refused_sizes.h"
 
 namespace vok_test {
 
@@ -52,11 +57,6 @@ namespace vok_test {
 // that builds a large byte string run after run may take and give back too.
 std::vector<std::uint8_t> spare_bytes();
 void keep_bytes(std::vector<std::uint8_t>&& bytes);
-
-// Thrown by MemoryServices::exit_process.
-struct ExitCalled {
-  int code;
-};
 
 class MemoryServices final : public unvok::Services {
  public:
@@ -87,9 +87,10 @@ class MemoryServices final : public unvok::Services {
   void set_target(std::string prefix) { target_ = std::move(prefix); }
 
   // The reservation with this 1-based number fails (0: none), or every
-  // reservation of exactly this size fails.
+  // reservation of exactly this size fails (up to RefusedSizes::capacity
+  // sizes).
   void fail_reservation_number(int number) { fail_number_ = number; }
-  void fail_reservation_size(std::size_t size) { fail_sizes_.push_back(size); }
+  void fail_reservation_size(std::size_t size);
   // Reads of the archive fail once this many bytes have been delivered.
   void fail_read_after(std::size_t bytes) { read_limit_ = bytes; }
   // Writes of output files fail once this many bytes have been written.
@@ -160,6 +161,8 @@ class MemoryServices final : public unvok::Services {
   [[noreturn]] void exit_process(int code) override;
 
  private:
+  friend int run_extractor(MemoryServices& sys);
+
   struct Open {
     std::string name;
     std::int64_t position = 0;
@@ -204,7 +207,7 @@ class MemoryServices final : public unvok::Services {
   std::vector<std::string> log_;
   int refused_ = 0;
   int fail_number_ = 0;
-  std::vector<std::size_t> fail_sizes_;
+  RefusedSizes fail_sizes_;
   std::vector<std::size_t> reserved_sizes_;
   struct Block {
     std::size_t size;
@@ -224,6 +227,9 @@ class MemoryServices final : public unvok::Services {
   bool fail_console_ = false;
   bool unseekable_ = false;
   std::map<std::uint16_t, std::vector<std::uint16_t>> code_pages_;
+  std::jmp_buf run_end_;  // where exit_process returns to run_extractor
+  bool running_ = false;  // run_extractor is running the extractor
+  int exit_code_ = -1;    // the code exit_process was given
 };
 
 // Runs the extractor over the in-memory services and returns the exit code.

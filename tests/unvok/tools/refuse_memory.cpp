@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "support/refused_sizes.h"
+
 extern "C" void* __libc_malloc(std::size_t size);
 
 namespace {
@@ -11,16 +13,9 @@ namespace {
 bool refused(std::size_t size) {
   const char* list = std::getenv("UNVOK_REFUSE_SIZES");
   if (list == nullptr) return false;
-  std::size_t value = 0;
-  for (const char* at = list;; ++at) {
-    if (*at >= '0' && *at <= '9') {
-      value = value * 10 + static_cast<std::size_t>(*at - '0');
-      continue;
-    }
-    if (value == size) return true;
-    value = 0;
-    if (*at == 0) return false;
-  }
+  vok_test::RefusedSizes sizes;
+  sizes.add_list(list);
+  return sizes.refuses(size);
 }
 
 }  // namespace

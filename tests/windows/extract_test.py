@@ -13,7 +13,7 @@ import time
 import unittest
 
 import wine_run
-from vok_writer import Archive, dos_date, dos_time, file_dates
+from vok_archive import Archive, dos_date, dos_time, file_dates
 
 UNVOK = wine_run.setting("UNVOK_EXE")
 FIXTURES = wine_run.setting("UNVOK_FIXTURES")

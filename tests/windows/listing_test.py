@@ -11,7 +11,7 @@ import unittest
 
 import extract_test
 import wine_run
-from vok_writer import Archive
+from vok_archive import Archive
 
 FIXTURES = extract_test.FIXTURES
 CRLF = extract_test.CRLF

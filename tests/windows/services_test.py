@@ -7,7 +7,7 @@ import shutil
 import unittest
 
 import wine_run
-from vok_writer import dos_date, dos_time
+from vok_archive import dos_date, dos_time
 
 PROBE = wine_run.setting("SERVICES_PROBE")
 

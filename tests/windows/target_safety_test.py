@@ -14,7 +14,7 @@ import unittest
 
 import extract_test
 import wine_run
-from vok_writer import Archive
+from vok_archive import Archive
 
 CRLF = extract_test.CRLF
 HINT = extract_test.HINT

@@ -3,8 +3,9 @@
 The tests get their settings from the environment that CTest gives them:
 WINE (the wine program), WINEPREFIX, WINEDEBUG and WINEDLLOVERRIDES (the
 private, quiet Wine configuration), UNVOK_EXE, SERVICES_PROBE, UNVOK_FIXTURES,
-WINE_TEST_WORK (a folder for the tests' files), OBJDUMP (the cross objdump)
-and UNVOK_POSIX (the POSIX build to compare with).
+WINE_TEST_WORK (a folder for the tests' files), OBJDUMP (the cross objdump),
+UNVOK_POSIX (the POSIX build to compare with) and MAKE_ARCHIVE (the POSIX
+build's archive writer).
 """
 import os
 import shutil

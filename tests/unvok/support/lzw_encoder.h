@@ -33,8 +33,8 @@ Bytes lzw_pack(const std::vector<unsigned>& codes, const LzwPackOptions& options
 struct LzwEncodeOptions {
   unsigned max_width = 13;          // 9 to 13
   std::size_t clear_every = 0;      // a clear code after every that many codes; 0: never
-  std::size_t clear_when_full = 0;  // a clear code that many codes after the table filled
-                                    // up; 0: never
+  // A clear code that many codes after the table filled up; 0: never.
+  std::size_t clear_when_full = 0;
   std::uint8_t skip_filler = 0x00;
 };
 

@@ -14,9 +14,9 @@
 #include "digitize.h"
 #include "emulator/machine.h"
 #include "emulator/still_scene.h"
-#include "host/host_clock.h"
-#include "host/ppdev_backend.h"
 #include "platform/machine_binding.h"
+#include "realport/host_clock.h"
+#include "realport/ppdev_backend.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ build=${1:-build}
 runs=${2:-20}
 busy=${3:-6}
 sizes=${4:-low mid high}
-standin=$build/tests/trisnap/libppdev_standin.so
+standin=$build/tests/trisnap/realport/libppdev_standin.so
 card=$(mktemp --suffix=.pgm)
 loads=()
 stop_load() {

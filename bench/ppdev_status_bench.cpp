@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/host_clock.h"
-#include "host/ppdev_port.h"
+#include "realport/host_clock.h"
+#include "realport/ppdev_port.h"
 
 namespace {
 

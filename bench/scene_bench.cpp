@@ -38,8 +38,8 @@ extern "C" {
 #include "alloc_count.h"
 #include "bench_machine.h"
 #include "digitize.h"
-#include "host/frame_converter.h"
-#include "host/media_scene.h"
+#include "media/frame_converter.h"
+#include "media/media_scene.h"
 #include "support/full_frame_request.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include "digitize.h"
 #include "emulator/machine_config.h"
-#include "host/media_scene.h"
 #include "host/station.h"
+#include "media/media_scene.h"
 #include "pcx/pcx.h"
 #include "picture_display.h"
 #include "platform/console.h"

@@ -33,9 +33,9 @@
 #include "emulator/machine_config.h"
 #include "emulator/trace_file.h"
 #include "host/display.h"
-#include "host/ppdev_backend.h"
 #include "host/stdin_keys.h"
 #include "platform/machine_binding.h"
+#include "realport/ppdev_backend.h"
 
 namespace host {
 

@@ -1,0 +1,76 @@
+// A stand-in for a decoded file or a camera: a FrameReader that hands out a
+// script of frames, each a 640 x 480 gray picture whose every sample is one
+// value, with its time; it can fail at a given frame, refuse to rewind and
+// take time per frame, and counts the frames it hands out.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "media/frame_reader.h"
+
+namespace testing_support {
+
+struct ScriptedFrame {
+  std::uint64_t time_ns;
+  std::uint8_t value;  // every sample of the frame
+};
+
+class ScriptedReader : public host::FrameReader {
+ public:
+  ScriptedReader(std::vector<ScriptedFrame> frames, std::uint64_t interval_ns)
+      : frames_(std::move(frames)), interval_ns_(interval_ns) {}
+
+  // The read of frame number `index` (within a pass) fails.
+  ScriptedReader& fail_at(std::size_t index) {
+    fail_at_ = index;
+    return *this;
+  }
+  ScriptedReader& refuse_rewind() {
+    rewind_ok_ = false;
+    return *this;
+  }
+  ScriptedReader& take_per_frame(std::chrono::microseconds d) {
+    delay_ = d;
+    return *this;
+  }
+  // Counts rewinds in a counter of the test's, which may read it while the
+  // reader's thread runs.
+  ScriptedReader& count_rewinds(std::atomic<int>& counter) {
+    rewinds_ = &counter;
+    return *this;
+  }
+
+  // Counts the frames taken and the seeks in counters of the test's, which
+  // may read them while the reader's thread runs.
+  ScriptedReader& count_taken(std::atomic<int>& frames, std::atomic<int>& seeks) {
+    taken_ = &frames;
+    seeks_ = &seeks;
+    return *this;
+  }
+
+  std::unique_ptr<Picture> make_picture() override;
+  Status take(Picture& picture, std::uint64_t& time_ns, std::string& error) override;
+  bool rewind(std::string& error) override;
+  // Moves to the last frame whose time is at or before time_ns.
+  bool seek(std::uint64_t time_ns) override;
+  std::uint64_t frame_interval_ns() const override { return interval_ns_; }
+
+ private:
+  std::vector<ScriptedFrame> frames_;
+  std::uint64_t interval_ns_;
+  std::size_t next_ = 0;
+  std::optional<std::size_t> fail_at_;
+  bool rewind_ok_ = true;
+  std::chrono::microseconds delay_{0};
+  std::atomic<int>* rewinds_ = nullptr;
+  std::atomic<int>* taken_ = nullptr;
+  std::atomic<int>* seeks_ = nullptr;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,144 @@
+"""The capture program on a host parallel port, run on the ppdev stand-in.
+
+Usage: port_run_test.py TRISNAP STANDIN_LIBRARY
+
+Runs the built program with TRISNAP_PORT naming the path that the stand-in
+(preloaded) answers with the digitizer model on its virtual clock, pausing
+now and then as a busy computer does:
+  - a whole run with -o: the three PCX files hold what the camera shows
+    (as on the emulated PC), and what was taken again is said on stderr;
+  - the same run without the right to real-time priority or locked memory:
+    one note on stderr, the same pictures;
+  - every sample answered too late: the first picture is incomplete, the
+    program says so and ends with status 243 (-13), no file is written;
+  - a port that cannot be had (missing, no permission, held by another
+    program): one line on stderr, status 3, nothing on stdout.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image
+
+# The shared helpers of the run tests, and the capture test's scene and
+# prediction.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
+
+from capture_pcx_test import first_difference, predicted, write_scene
+from run_helpers import Failures, program_argument
+
+STANDIN_PATH = "/dev/parport-standin"
+
+
+def run(trisnap, work, extra_env, prefix=(), timeout=300):
+    env = dict(os.environ, TRISNAP_DISPLAY="none", TRISNAP_PORT=STANDIN_PATH,
+               TRISNAP_STANDIN_PATH=STANDIN_PATH, TRISNAP_STANDIN_CLOCK="virtual",
+               TRISNAP_STANDIN_SCENE="scene.pgm", LD_PRELOAD=os.path.abspath(sys.argv[2]))
+    env.update(extra_env)
+    return subprocess.run(list(prefix) + [trisnap, "-o", "scene"], cwd=work, env=env,
+                          input=b"ab", stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=timeout)
+
+
+def may_run_realtime():
+    """Whether this process may take a real-time priority (root or CAP_SYS_NICE)."""
+    chrt = shutil.which("chrt")
+    return chrt is not None and subprocess.run([chrt, "-f", "1", "true"]).returncode == 0
+
+
+def dropping_prefix():
+    """A command prefix that takes away the rights to real-time priority and locked memory."""
+    setpriv = shutil.which("setpriv")
+    if setpriv is None:
+        return None
+    prefix = (setpriv, "--bounding-set=-sys_nice,-ipc_lock", "--")
+    return prefix if subprocess.run(list(prefix) + ["true"]).returncode == 0 else None
+
+
+def pcx_files(work):
+    return sorted(n for n in os.listdir(work) if n.endswith(".PCX"))
+
+
+def check_pictures(check, work, what):
+    for kind in ("LR", "MR", "HR"):
+        name = os.path.join(work, "SCENE%s.PCX" % kind)
+        if not os.path.exists(name):
+            check(False, "%s: no SCENE%s.PCX" % (what, kind))
+            continue
+        width, height, want = predicted(kind)
+        with Image.open(name) as im:
+            check(im.size == (width, height), "%s %s: size %s" % (what, kind, im.size))
+            got = im.tobytes()
+            check(got == want, "%s %s: %s" % (what, kind, first_difference(got, want, width)))
+        os.remove(name)
+
+
+def main():
+    trisnap = program_argument()
+    failures = Failures()
+    check = failures.check
+    pauses = {"TRISNAP_STANDIN_STALLS": "100000,100,2000,150000,5"}
+
+    with tempfile.TemporaryDirectory() as work:
+        write_scene(os.path.join(work, "scene.pgm"))
+
+        done = run(trisnap, work, pauses)
+        said = done.stderr.decode()
+        check(done.returncode == 0, "run: status %d, stderr %r" % (done.returncode, said))
+        lines = said.splitlines()
+        check(len(lines) >= 1 and all(" samples taken again in " in l for l in lines),
+              "run: stderr %r" % said)
+        if may_run_realtime():
+            check("no real-time priority" not in said, "run with the right to it: %r" % said)
+        check_pictures(check, work, "run")
+
+        drop = dropping_prefix()
+        if drop is not None and may_run_realtime():
+            bare = run(trisnap, work, pauses, prefix=drop)
+            said = bare.stderr.decode()
+            check(bare.returncode == 0, "no privileges: status %d, %r" % (bare.returncode, said))
+            # One note; memory locking is refused too unless a sanitizer's
+            # runtime answers it.
+            notes = [l for l in said.splitlines() if l.startswith("trisnap: no ")]
+            check(len(notes) == 1 and notes[0] in (
+                "trisnap: no memory locking (Cannot allocate memory), real-time priority "
+                "(Operation not permitted); samples may be late more often and be taken again",
+                "trisnap: no real-time priority (Operation not permitted); samples may be late "
+                "more often and be taken again"), "no privileges: notes %r" % notes)
+            check_pictures(check, work, "no privileges")
+
+        late = run(trisnap, work, {"TRISNAP_STANDIN_REQUEST_PAUSE": "70"})
+        out = late.stdout.decode()
+        check(late.returncode == 243, "late samples: status %d" % late.returncode)
+        check(out.endswith("\nDigitize - picture incomplete\n"), "late samples: stdout ends %r" % out[-80:])
+        check(late.stderr.decode() == "trisnap: 0 samples taken again in 16 more fields\n"
+              "trisnap: capture incomplete: 200 samples of a column not taken in time within 16 "
+              "more fields\n", "late samples: stderr %r" % late.stderr.decode())
+        check(pcx_files(work) == [], "late samples: files %s" % pcx_files(work))
+
+        unusable = [
+            ("missing", {"TRISNAP_PORT": "/dev/parport-none-here"},
+             "trisnap: /dev/parport-none-here: no parallel port there (No such file or directory); "
+             "is the ppdev module loaded (modprobe ppdev)?\n"),
+            ("permission", {"TRISNAP_STANDIN_FAIL": "permission"},
+             "trisnap: %s: permission denied; the port needs a member of the lp group (or root)\n"
+             % STANDIN_PATH),
+            ("claimed", {"TRISNAP_STANDIN_FAIL": "claimed"},
+             "trisnap: %s: the port is in use by another program or driver\n" % STANDIN_PATH),
+        ]
+        for what, env, message in unusable:
+            failed = run(trisnap, work, env, timeout=60)
+            check(failed.returncode == 3, "%s: status %d" % (what, failed.returncode))
+            check(failed.stderr.decode() == message, "%s: stderr %r" % (what, failed.stderr.decode()))
+            check(failed.stdout == b"", "%s: stdout %r" % (what, failed.stdout))
+            check(pcx_files(work) == [], "%s: files %s" % (what, pcx_files(work)))
+
+    return failures.report("port_run")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

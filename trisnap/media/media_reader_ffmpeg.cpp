@@ -1,0 +1,531 @@
+#include "media/media_reader_ffmpeg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+#ifdef TRISNAP_HAVE_AVDEVICE
+#include <libavdevice/avdevice.h>
+#endif
+}
+
+#include "media/frame_converter.h"
+
+namespace host {
+
+namespace {
+
+// Decoding errors in a row after which the input counts as undecodable.
+constexpr int max_errors_in_a_row = 64;
+// The frame interval when the stream states no rate, and the range it is kept in.
+constexpr std::uint64_t default_interval_ns = 40'000'000;
+constexpr std::uint64_t min_interval_ns = 1'000'000;
+constexpr std::uint64_t max_interval_ns = 10'000'000'000;
+
+constexpr const char* undecodable = "not a picture or video that can be decoded";
+
+std::string describe(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+// The layout FrameConverter reads for frames of a pixel format: gray for
+// gray formats, R G B for everything else, 16 bits when the format has more
+// than 8.
+FrameConverter::Layout layout_for(AVPixelFormat format) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+  const bool deep = d != nullptr && d->comp[0].depth > 8;
+  const bool gray = d != nullptr && (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) == 0 &&
+                    d->nb_components <= 2;
+  if (gray) return deep ? FrameConverter::Layout::gray16 : FrameConverter::Layout::gray8;
+  return deep ? FrameConverter::Layout::rgb48 : FrameConverter::Layout::rgb24;
+}
+
+AVPixelFormat pixel_format_of(FrameConverter::Layout layout) {
+  switch (layout) {
+    case FrameConverter::Layout::gray8: return AV_PIX_FMT_GRAY8;
+    case FrameConverter::Layout::gray16: return AV_PIX_FMT_GRAY16;
+    case FrameConverter::Layout::rgb24: return AV_PIX_FMT_RGB24;
+    case FrameConverter::Layout::rgb48: return AV_PIX_FMT_RGB48;
+  }
+  return AV_PIX_FMT_RGB24;
+}
+
+}  // namespace
+
+// Everything FFmpeg keeps for one open input.
+struct MediaReader::Decoder {
+  ~Decoder() { close(); }
+
+  bool open(std::string& error);
+  void close();
+  // Decodes the next frame into `into`.
+  Status decode(AVFrame* into, std::uint64_t& time_ns, std::int64_t& timestamp, std::string& error);
+  // The stream's time stamp of the moment time_ns after the first frame.
+  std::int64_t timestamp_of(std::uint64_t time_ns) const;
+  // Moves the input to the key frame at or before time_ns; false when it
+  // cannot, the input then where it was or nowhere known.
+  bool seek(std::uint64_t time_ns);
+
+  // what was opened
+  std::string url;
+  std::string device_format;
+  // demuxer and decoder
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  int stream = -1;
+  AVRational time_base{1, 1};
+  std::uint64_t interval_ns = default_interval_ns;
+  AVPacket* packet = nullptr;
+  bool draining = false;  // the input has ended; the decoder is being emptied
+  // time stamp of the first frame, kept when the input is opened again
+  std::optional<std::int64_t> first_ts;
+  std::atomic<std::uint64_t>* frames_decoded = nullptr;
+};
+
+bool MediaReader::Decoder::open(std::string& error) {
+  const AVInputFormat* input = nullptr;
+  if (!device_format.empty()) {
+#ifdef TRISNAP_HAVE_AVDEVICE
+    avdevice_register_all();
+    input = av_find_input_format(device_format.c_str());
+#endif
+    if (input == nullptr) {
+      error = "no input device format \"" + device_format + "\" in this build";
+      return false;
+    }
+  }
+  if (input == nullptr) {
+    // A file that cannot be opened at all is told from one that is no picture.
+    std::FILE* file = std::fopen(url.c_str(), "rb");
+    if (file == nullptr) {
+      error = std::string("cannot be opened (") + std::strerror(errno) + ")";
+      return false;
+    }
+    std::fclose(file);
+  }
+  if (const int rc = avformat_open_input(&format, url.c_str(), input, nullptr); rc < 0) {
+    error = input != nullptr ? "cannot be opened (" + describe(rc) + ")" : undecodable;
+    return false;
+  }
+  if (avformat_find_stream_info(format, nullptr) < 0) {
+    error = undecodable;
+    return false;
+  }
+  const AVCodec* decoder = nullptr;
+  stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (stream == AVERROR_STREAM_NOT_FOUND) {
+    error = "has no video stream";
+    return false;
+  }
+  if (stream < 0 || decoder == nullptr) {
+    error = "has no decoder for its video";
+    return false;
+  }
+  const AVStream* s = format->streams[stream];
+  time_base = s->time_base;
+  AVRational rate = s->avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = s->r_frame_rate;
+  if (rate.num > 0 && rate.den > 0) {
+    const std::uint64_t ns =
+        static_cast<std::uint64_t>(av_rescale(1'000'000'000, rate.den, rate.num));
+    interval_ns = std::clamp(ns, min_interval_ns, max_interval_ns);
+  }
+
+  codec = avcodec_alloc_context3(decoder);
+  packet = av_packet_alloc();
+  if (codec == nullptr || packet == nullptr) {
+    error = "out of memory";
+    return false;
+  }
+  codec->thread_count = 0;  // as many as the decoder can use
+  if (avcodec_parameters_to_context(codec, s->codecpar) < 0 ||
+      avcodec_open2(codec, decoder, nullptr) < 0) {
+    error = "its video cannot be decoded";
+    return false;
+  }
+  format->streams[stream]->discard = AVDISCARD_DEFAULT;
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    if (static_cast<int>(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
+  return true;
+}
+
+void MediaReader::Decoder::close() {
+  av_packet_free(&packet);
+  avcodec_free_context(&codec);
+  avformat_close_input(&format);
+  draining = false;
+}
+
+MediaReader::Status MediaReader::Decoder::decode(AVFrame* frame, std::uint64_t& time_ns,
+                                                 std::int64_t& timestamp, std::string& error) {
+  int errors = 0;
+  for (;;) {
+    const int got = avcodec_receive_frame(codec, frame);
+    if (got == 0) {
+      if (frame->width <= 0 || frame->height <= 0) {
+        av_frame_unref(frame);
+        continue;
+      }
+      std::int64_t ts = frame->best_effort_timestamp;
+      if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+      if (ts == AV_NOPTS_VALUE) ts = first_ts.value_or(0);
+      if (!first_ts) first_ts = ts;
+      const std::int64_t since = ts > *first_ts ? ts - *first_ts : 0;
+      time_ns =
+          static_cast<std::uint64_t>(av_rescale_q(since, time_base, AVRational{1, 1'000'000'000}));
+      timestamp = ts;
+      frames_decoded->fetch_add(1, std::memory_order_relaxed);
+      return Status::frame;
+    }
+    if (got == AVERROR_EOF) return Status::end;
+    if (got != AVERROR(EAGAIN) && ++errors > max_errors_in_a_row) {
+      error = "its video cannot be decoded";
+      return Status::failed;
+    }
+    if (draining) {
+      if (got != AVERROR(EAGAIN)) continue;
+      return Status::end;
+    }
+    const int read = av_read_frame(format, packet);
+    if (read == AVERROR_EOF) {
+      draining = true;
+      avcodec_send_packet(codec, nullptr);
+      continue;
+    }
+    if (read < 0) {
+      if (read == AVERROR(EAGAIN)) continue;
+      error = "cannot be read (" + describe(read) + ")";
+      return Status::failed;
+    }
+    if (packet->stream_index == stream) {
+      // A damaged packet is passed over, as players do; only a long run of
+      // them ends the input.
+      if (avcodec_send_packet(codec, packet) < 0 && ++errors > max_errors_in_a_row) {
+        av_packet_unref(packet);
+        error = "its video cannot be decoded";
+        return Status::failed;
+      }
+    }
+    av_packet_unref(packet);
+  }
+}
+
+std::int64_t MediaReader::Decoder::timestamp_of(std::uint64_t time_ns) const {
+  const auto since = av_rescale_q_rnd(static_cast<std::int64_t>(time_ns),
+                                      AVRational{1, 1'000'000'000}, time_base, AV_ROUND_DOWN);
+  return first_ts.value_or(0) + since;
+}
+
+bool MediaReader::Decoder::seek(std::uint64_t time_ns) {
+  if (format == nullptr || !first_ts) return false;
+  if (av_seek_frame(format, stream, timestamp_of(time_ns), AVSEEK_FLAG_BACKWARD) < 0) return false;
+  avcodec_flush_buffers(codec);
+  draining = false;
+  return true;
+}
+
+// A frame's pixels in the layout its converter reads: the decoded frame
+// itself when it is in that layout, else libswscale's conversion of it at
+// the same size into a buffer of the picture's own, made again only when the
+// size or format changes.
+class MediaReader::MediaPicture final : public FrameReader::Picture {
+ public:
+  MediaPicture() : frame_(av_frame_alloc()) {}
+  ~MediaPicture() override {
+    av_frame_free(&frame_);
+    sws_freeContext(scaler_);
+    av_freep(&buffer_[0]);
+  }
+  MediaPicture(const MediaPicture&) = delete;
+  MediaPicture& operator=(const MediaPicture&) = delete;
+
+  // Takes over the decoded frame in `from`, to be converted by `converter`.
+  void hold(AVFrame* from, std::shared_ptr<const FrameConverter> converter) {
+    av_frame_unref(frame_);
+    av_frame_move_ref(frame_, from);
+    converter_ref_ = std::move(converter);
+  }
+
+  void prepare() override;
+
+ private:
+  // What a picture that cannot be converted shows: black.
+  void black() {
+    static const FrameConverter one_pixel(1, 1, FrameConverter::Layout::gray8);
+    static const std::uint8_t zero = 0;
+    converter_ = &one_pixel;
+    pixels_ = &zero;
+    stride_ = 0;
+  }
+
+  AVFrame* frame_;
+  std::shared_ptr<const FrameConverter> converter_ref_;
+  SwsContext* scaler_ = nullptr;
+  std::uint8_t* buffer_[4] = {};
+  int buffer_stride_[4] = {};
+  int buffer_width_ = 0, buffer_height_ = 0;
+  AVPixelFormat buffer_format_ = AV_PIX_FMT_NONE;
+};
+
+void MediaReader::MediaPicture::prepare() {
+  if (!converter_ref_ || frame_ == nullptr || frame_->data[0] == nullptr) return black();
+  const AVPixelFormat source = static_cast<AVPixelFormat>(frame_->format);
+  const AVPixelFormat target = pixel_format_of(converter_ref_->layout());
+  converter_ = converter_ref_.get();
+  const auto rows = static_cast<std::size_t>(frame_->height);
+  if (source == target) {
+    pixels_ = frame_->data[0];
+    stride_ = frame_->linesize[0];
+    bytes_ = static_cast<std::size_t>(std::abs(stride_)) * rows;
+    return;
+  }
+  if (buffer_[0] == nullptr || buffer_width_ != frame_->width || buffer_height_ != frame_->height ||
+      buffer_format_ != target) {
+    av_freep(&buffer_[0]);
+    buffer_width_ = buffer_height_ = 0;
+    if (av_image_alloc(buffer_, buffer_stride_, frame_->width, frame_->height, target, 32) < 0) {
+      buffer_[0] = nullptr;
+      return black();
+    }
+    buffer_width_ = frame_->width;
+    buffer_height_ = frame_->height;
+    buffer_format_ = target;
+  }
+  scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, source, frame_->width,
+                                 frame_->height, target, SWS_POINT, nullptr, nullptr, nullptr);
+  if (scaler_ == nullptr || sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height,
+                                      buffer_, buffer_stride_) != frame_->height)
+    return black();
+  // The decoder's buffers go back to it at once.
+  av_frame_unref(frame_);
+  pixels_ = buffer_[0];
+  stride_ = buffer_stride_[0];
+  bytes_ = static_cast<std::size_t>(stride_) * rows;
+}
+
+MediaReader::MediaReader(std::unique_ptr<Decoder> decoder) : decoder_(std::move(decoder)) {
+  decoder_->frames_decoded = &frames_decoded_;
+  for (Ahead& a : ahead_) a.frame = av_frame_alloc();
+  start_decoding();
+}
+
+MediaReader::~MediaReader() {
+  stop_decoding();
+  drop_ahead();
+  for (Ahead& a : ahead_) av_frame_free(&a.frame);
+}
+
+std::unique_ptr<MediaReader> MediaReader::open(const std::string& url,
+                                               const std::string& device_format,
+                                               std::string& error) {
+  // Messages are the reader's own; the libraries stay silent.
+  av_log_set_level(AV_LOG_QUIET);
+  auto decoder = std::make_unique<Decoder>();
+  decoder->url = url;
+  decoder->device_format = device_format;
+  if (!decoder->open(error)) return nullptr;
+  return std::unique_ptr<MediaReader>(new MediaReader(std::move(decoder)));
+}
+
+std::unique_ptr<FrameReader::Picture> MediaReader::make_picture() {
+  return std::make_unique<MediaPicture>();
+}
+
+void MediaReader::start_decoding() {
+  drop_ahead();
+  next_in_ = next_out_ = 0;
+  ended_ = false;
+  finished_ = std::nullopt;
+  resume_decoding();
+}
+
+void MediaReader::resume_decoding() {
+  stop_ = false;
+  if (!ended_) decoding_ = std::thread([this] { decode_ahead(); });
+}
+
+void MediaReader::stop_decoding() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (decoding_.joinable()) decoding_.join();
+}
+
+void MediaReader::drop_ahead() {
+  for (Ahead& a : ahead_) {
+    av_frame_unref(a.frame);
+    a.full = false;
+  }
+}
+
+void MediaReader::decode_ahead() {
+  for (;;) {
+    Ahead* slot;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return stop_ || !ahead_[next_in_].full; });
+      if (stop_) return;
+      slot = &ahead_[next_in_];
+    }
+    // The slot is the decoding thread's until it is marked full.
+    slot->status = decoder_->decode(slot->frame, slot->time_ns, slot->timestamp, slot->error);
+    {
+      std::lock_guard lock(mutex_);
+      slot->full = true;
+      next_in_ = (next_in_ + 1) % ahead_frames;
+      if (slot->status != Status::frame) ended_ = true;
+    }
+    changed_.notify_all();
+    if (slot->status != Status::frame) return;
+  }
+}
+
+MediaReader::Ahead& MediaReader::wait_ahead(std::size_t k) {
+  Ahead& slot = ahead_[(next_out_ + k) % ahead_frames];
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&slot] { return slot.full; });
+  return slot;
+}
+
+void MediaReader::release_next() {
+  {
+    std::lock_guard lock(mutex_);
+    av_frame_unref(ahead_[next_out_].frame);
+    ahead_[next_out_].full = false;
+    next_out_ = (next_out_ + 1) % ahead_frames;
+  }
+  changed_.notify_all();
+}
+
+FrameReader::Status MediaReader::take(Picture& picture, std::uint64_t& time_ns,
+                                      std::string& error) {
+  if (finished_) {
+    if (*finished_ == Status::failed) error = finished_error_;
+    return *finished_;
+  }
+  Ahead* slot = &wait_ahead(0);
+  // Passing over: a frame goes when the one after it is already due.
+  while (skip_to_ns_ && slot->status == Status::frame) {
+    const Ahead& after = wait_ahead(1);
+    if (after.status != Status::frame || after.time_ns > *skip_to_ns_) break;
+    release_next();
+    slot = &wait_ahead(0);
+  }
+  skip_to_ns_.reset();
+  const Status status = slot->status;
+  if (status == Status::frame) {
+    time_ns = slot->time_ns;
+    last_taken_ = slot->timestamp;
+    const AVFrame& f = *slot->frame;
+    if (!converter_ || converter_->width() != static_cast<std::uint32_t>(f.width) ||
+        converter_->height() != static_cast<std::uint32_t>(f.height) ||
+        converter_format_ != f.format) {
+      converter_ = std::make_shared<const FrameConverter>(
+          static_cast<std::uint32_t>(f.width), static_cast<std::uint32_t>(f.height),
+          layout_for(static_cast<AVPixelFormat>(f.format)));
+      converter_format_ = f.format;
+    }
+    static_cast<MediaPicture&>(picture).hold(slot->frame, converter_);
+  } else {
+    finished_ = status;
+    finished_error_ = slot->error;
+    error = slot->error;
+  }
+  release_next();
+  return status;
+}
+
+bool MediaReader::rewind(std::string& error) {
+  stop_decoding();
+  drop_ahead();
+  decoder_->close();
+  last_taken_.reset();
+  skip_to_ns_.reset();
+  if (!decoder_->open(error)) {
+    finished_ = Status::failed;
+    finished_error_ = error;
+    return false;
+  }
+  start_decoding();
+  return true;
+}
+
+bool MediaReader::key_frame_ahead(std::uint64_t time_ns) const {
+  if (!last_taken_) return true;
+  const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(
+      decoder_->format->streams[decoder_->stream], decoder_->timestamp_of(time_ns),
+      AVSEEK_FLAG_BACKWARD);
+  // Without an index entry the distance is not known: the key frame is sought.
+  return key == nullptr || key->timestamp > *last_taken_;
+}
+
+bool MediaReader::seek(std::uint64_t time_ns) {
+  // A camera cannot move, nor an input that could not be opened again.
+  if (!decoder_->device_format.empty() || decoder_->format == nullptr) return false;
+  // The next frame to take: once it is decoded, so is the first frame,
+  // whose time stamp the others' times count from. Decoding on gives the
+  // frame asked for only when it is still to come: that next frame is at or
+  // before time_ns.
+  bool forward = false;
+  if (!finished_) {
+    const Ahead& coming = wait_ahead(0);
+    forward = last_taken_ && coming.status == Status::frame && coming.time_ns <= time_ns;
+  }
+  if (forward && !key_frame_ahead(time_ns)) {
+    skip_to_ns_ = time_ns;
+    return true;
+  }
+  stop_decoding();
+  // Containers find the key frame by decoding time, which runs ahead of the
+  // presentation time when frames are reordered: when the first frame is
+  // still too late, the key frame is sought further back.
+  for (std::uint64_t back_ns = 0;; back_ns = std::max<std::uint64_t>(2 * back_ns, 1'000'000'000)) {
+    if (!decoder_->seek(time_ns - std::min(back_ns, time_ns))) {
+      if (back_ns == 0) break;
+      // Moved once, and not again: from the start, then.
+      std::string error;
+      if (!rewind(error)) return false;
+      skip_to_ns_ = time_ns;
+      return true;
+    }
+    ++key_frame_seeks_;
+    last_taken_.reset();
+    start_decoding();
+    skip_to_ns_ = time_ns;
+    const Ahead& first = wait_ahead(0);
+    if (first.status != Status::frame || first.time_ns <= time_ns || back_ns >= time_ns)
+      return true;
+    stop_decoding();
+  }
+  // The input cannot move: it is read on, if that goes the right way.
+  resume_decoding();
+  if (!forward) return false;
+  skip_to_ns_ = time_ns;
+  return true;
+}
+
+std::uint64_t MediaReader::frame_interval_ns() const { return decoder_->interval_ns; }
+
+bool MediaReader::devices_supported() {
+#ifdef TRISNAP_HAVE_AVDEVICE
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace host

@@ -1,0 +1,66 @@
+// The program's ports on a real computer with the digitizer on one of its
+// parallel ports.
+//
+// Ports:
+//   base + 0..2        data, status and control of the host's parallel
+//                      port, one ppdev ioctl an access (ppdev_port.h);
+//                      reads of data and control give the last values
+//                      written.
+//   0x42, 0x43, 0x61, 0x62  PIT channel 2 and its gate and output, the same
+//                      timer the emulated PC has, counting on the host's
+//                      monotonic clock, so its one-shot lasts its real 15 us.
+//   any other          reads 0xFF; writes are lost.
+// Pauses spin on the monotonic clock, which is also the time the program's
+// waits are measured on. Masking interrupts, which user space cannot do,
+// raises the process to a real-time priority instead, and unmasking drops
+// it again (realtime.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "emulator/clock.h"
+#include "emulator/pit.h"
+#include "platform/port_backend.h"
+#include "platform/time_source.h"
+#include "realport/ppdev_port.h"
+#include "realport/realtime.h"
+
+namespace host {
+
+class PpdevBackend final : public platform::PortBackend, public platform::TimeSource {
+ public:
+  // Opens and claims the port at `path` for registers at `base`; null and
+  // the reason when it cannot be had.
+  static std::unique_ptr<PpdevBackend> open(const std::string& path, std::uint16_t base,
+                                            PpdevPort::Error& error);
+
+  std::uint8_t in(std::uint16_t port) override;
+  void out(std::uint16_t port, std::uint8_t value) override;
+
+  void mask_interrupts() override;
+  void unmask_interrupts() override;
+  bool interrupts_masked() const override { return masked_; }
+
+  void pause_ns(std::uint64_t ns) override;
+  std::uint64_t now_ns() const override;
+
+  const RealtimeScheduling& realtime() const { return realtime_; }
+
+ private:
+  PpdevBackend(PpdevPort port, std::uint16_t base);
+  bool timer_port(std::uint16_t port) const;
+  // Moves the timer's clock to the host's time.
+  void catch_up_timer();
+
+  PpdevPort port_;
+  std::uint16_t base_;
+  std::uint64_t origin_ns_;  // monotonic time at the timer clock's 0
+  emulator::Clock timer_clock_;
+  emulator::Pit2 timer_;
+  RealtimeScheduling realtime_;
+  bool masked_ = false;
+};
+
+}  // namespace host

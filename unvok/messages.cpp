@@ -14,6 +14,11 @@ void show(const char* text) {
 
 bool ask_yes_no() {
   if (state.front.quiet) return false;
+  // Standard input holds the archive: no answer can be read.
+  if (state.front.archive_on_input) {
+    state.front.exit_code = 1;
+    return false;
+  }
   char answer[100];
   for (;;) {
     const long got = state.sys->read_answer(answer, sizeof answer);

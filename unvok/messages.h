@@ -15,7 +15,8 @@ void show(const char* text);
 
 // Asks nothing itself: reads answer lines until one begins with Y or N (either
 // case), repeating the "Please respond" line otherwise. A failed read or the
-// end of input answers no and sets exit_code.
+// end of input answers no and sets exit_code; so does an archive read from
+// standard input, where no answer can come from.
 bool ask_yes_no();
 
 // A damaged archive: shows "There is a problem with the compressed file"

@@ -81,11 +81,32 @@ inline constexpr int word_pool_size = 16384;
 inline constexpr int max_dir_levels = 128;   // directory levels, the root's included
 inline constexpr int description_size = 60;  // bytes kept of an information entry's text
 
+inline constexpr int max_patterns = 64;
+
+// How the patterns decided about a directory level and everything in it.
+enum class LevelChoice : std::uint8_t {
+  open,      // nothing decided: each entry is matched on its own
+  chosen,    // the level matched a pattern of the entries to take
+  excluded,  // the level matched a pattern of the entries to pass by
+};
+
 // One directory nesting level: where the next stored name is appended in the
 // target-path buffer, and the level above (-1 for the root).
 struct DirLevel {
   std::uint16_t append_at;  // pool offset of the name's place
   std::int16_t above;       // index of the level above
+  std::uint16_t date;       // the directory entry's stored date and time
+  std::uint16_t time;
+  bool made;                // the directory has been made (or entered) on disk
+  LevelChoice choice;       // what the patterns decided for it
+};
+
+// Shell patterns from the command line, in the pool, and whether each has
+// matched an entry.
+struct PatternList {
+  const char* text[max_patterns];
+  bool matched[max_patterns];
+  std::uint8_t count;
 };
 
 // The front end's share of the record: run flags, words, the current header,
@@ -100,6 +121,12 @@ struct FrontEndState {
   std::uint8_t console_lost;           // a message could not be written: exit 1
   std::uint8_t listing;                // -l: list the entries, extract nothing
   std::uint8_t testing;                // -t: decode and check every entry, write nothing
+  std::uint8_t json;                   // -j: the listing in JSON, one object a line
+  std::uint8_t never_overwrite;        // -n: pass by every existing file
+  std::uint8_t to_standard_output;     // -p: the entries' data to standard output
+  bool archive_on_input;               // the archive is standard input ("-")
+  PatternList take;                    // -i: the entries to take (none: every entry)
+  PatternList pass_by;                 // -e: the entries to pass by
   char password[128];                  // upper-cased /g value, empty for none
   std::uint16_t code_page;             // -c: code page of names and texts, 0 for the built-in 437
   std::uint16_t characters[256];       // with code_page set: the character of each byte
@@ -130,6 +157,12 @@ struct FrontEndState {
   FileHandle output;       // the file being extracted
   OpenTaken output_taken;  // what the last open_output did
   bool output_open;        // output holds a file not yet closed
+  FileHandle data_out;     // standard output, under -p and -j
+
+  // file notes a JSON listing keeps for the next file: JSON strings,
+  // comma-separated
+  char json_notes[2048];
+  std::uint16_t json_notes_length;
 
   // listing totals
   std::uint32_t total_files;   // file entries listed

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontend/code_page.h"
+#include "frontend/selection.h"
 #include "frontend/usage.h"
 #include "messages.h"
 #include "record.h"
@@ -86,6 +87,16 @@ bool is_switch(char c) {
   return c != 0 && std::strchr(chars, c) != nullptr;
 }
 
+// Copies the rest of a switch word into the pool as a pattern of the list.
+void take_pattern(PatternList& list, const char* text, std::size_t length) {
+  std::size_t n = 0;
+  while (n < length && text[n] != 0) ++n;
+  char* copy = pool_take(n + 1);
+  std::memcpy(copy, text, n);
+  copy[n] = 0;
+  add_pattern(list, copy);
+}
+
 // Applies the letters of a switch word (after its switch character).
 void apply_switches(const char* letters, std::size_t length) {
   FrontEndState& f = state.front;
@@ -105,6 +116,16 @@ void apply_switches(const char* letters, std::size_t length) {
       // The rest of the word is the code page's number.
       take_code_page(letters + i + 1, length - i - 1);
       return;
+    } else if (c == 'n') {
+      f.never_overwrite = 1;
+    } else if (c == 'p' || c == 'j') {
+      // Standard output carries the data or the listing alone.
+      if (c == 'p') f.to_standard_output = 1;
+      if (c == 'j') f.json = f.listing = 1;
+      state.sys->messages_to_standard_error();
+    } else if (c == 'i' || c == 'e') {
+      take_pattern(c == 'i' ? f.take : f.pass_by, letters + i + 1, length - i - 1);
+      return;
     } else if (c == 'g') {
       std::size_t n = 0;
       for (std::size_t k = i + 1; k < length && letters[k] != 0 && n < password_limit; ++k) {
@@ -121,13 +142,15 @@ void apply_switches(const char* letters, std::size_t length) {
 }
 
 // Takes the next non-switch word into the pool with room bytes reserved
-// behind its NUL; switch words on the way are applied. nullptr when no word
-// is left.
-char* next_word(std::size_t room) {
+// behind its NUL; switch words on the way are applied, except a lone "-"
+// when dash_is_word is set (the archive from standard input). nullptr when no
+// word is left.
+char* next_word(std::size_t room, bool dash_is_word = false) {
   const char* word = nullptr;
   std::size_t length = 0;
   while (next_raw_word(word, length)) {
-    if (length > 0 && is_switch(word[0])) {
+    const bool dash = dash_is_word && length == 1 && word[0] == '-';
+    if (length > 0 && is_switch(word[0]) && !dash) {
       apply_switches(word + 1, length - 1);
       continue;
     }
@@ -153,7 +176,7 @@ void parse_command_line() {
       sys.conventions().word_per_argument || sys.argument_count() < 2 ? nullptr : sys.argument(1);
 
   if (!f.self_extract) {
-    char* name = next_word(extension_room);
+    char* name = next_word(extension_room, true);
     if (name == nullptr) return;
     f.archive_name = name;
   }
@@ -176,9 +199,12 @@ void take_own_path() {
   state.front.own_path = copy;
 }
 
+bool archive_is_standard_input() { return std::strcmp(state.front.archive_name, "-") == 0; }
+
 void add_default_extension() {
   const char separator = state.sys->conventions().separator;
   char* at = state.front.archive_name;
+  if (archive_is_standard_input()) return;
   int dots = 0;
   for (; *at != 0; ++at) {
     if (*at == '.') ++dots;

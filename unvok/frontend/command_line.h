@@ -12,8 +12,11 @@ void parse_command_line();
 // Copies the program's own path into the own-path slot.
 void take_own_path();
 
+// Whether the archive name is "-": the archive is read from standard input.
+bool archive_is_standard_input();
+
 // Appends ".vok" to an archive name from the command line that has no
-// extension in its last part.
+// extension in its last part (not to "-").
 void add_default_extension();
 
 // Gives the target path its closing separator (unless it is empty or ends in a

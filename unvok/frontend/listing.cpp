@@ -1,6 +1,8 @@
 #include "frontend/listing.h"
 
+#include "frontend/json_listing.h"
 #include "frontend/output.h"
+#include "frontend/text_line.h"
 #include "messages.h"
 #include "record.h"
 
@@ -16,60 +18,7 @@ const char heading[] =
     "Name                           Size     Stored  Saved  Method      Date       Time     CRC\r\n"
     "------------------------ ---------- ---------- ------  ----------- ---------- -------- ----";
 
-// A short word for each extractable method.
-const char* method_word(int method) {
-  switch (method) {
-    case 2: return "stored";
-    case 3: return "runs";
-    case 8: return "lzw+runs";
-    case 9: return "lzw-13";
-    case 10: return "window";
-    case 30: return "folder";
-    default: return "";
-  }
-}
-
-// A line being put together, bounded by its buffer.
-class Line {
- public:
-  void text(const char* s, int width = 0) {
-    int n = 0;
-    for (; *s != 0; ++s, ++n) put(*s);
-    for (; n < width; ++n) put(' ');
-  }
-  // value right-aligned in width, zero-padded when zeros is set.
-  void number(std::int64_t value, int width, bool zeros = false) {
-    char digits[24];
-    int n = 0;
-    const bool negative = value < 0;
-    std::uint64_t v =
-        negative ? static_cast<std::uint64_t>(-value) : static_cast<std::uint64_t>(value);
-    do {
-      digits[n++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
-    if (negative) digits[n++] = '-';
-    for (int pad = n; pad < width; ++pad) put(zeros ? '0' : ' ');
-    while (n > 0) put(digits[--n]);
-  }
-  void hex4(unsigned value) {
-    for (int shift = 12; shift >= 0; shift -= 4) put("0123456789ABCDEF"[(value >> shift) & 15]);
-  }
-  void spaces(int n) {
-    for (; n > 0; --n) put(' ');
-  }
-  void show_it() {
-    buffer_[length_] = 0;
-    show(buffer_);
-  }
-
- private:
-  void put(char c) {
-    if (length_ + 1 < sizeof buffer_) buffer_[length_++] = c;
-  }
-  char buffer_[400] = {};
-  unsigned length_ = 0;
-};
+using Line = LineOf<400>;
 
 // Size, stored size and the saving in percent of the size.
 void sizes(Line& line, std::uint64_t size, std::uint64_t stored) {
@@ -101,10 +50,30 @@ void date_and_time(Line& line, std::uint16_t date, std::uint16_t time) {
 
 }  // namespace
 
-void list_heading() { show(heading); }
+const char* method_word(int method) {
+  switch (method) {
+    case 2: return "stored";
+    case 3: return "runs";
+    case 8: return "lzw+runs";
+    case 9: return "lzw-13";
+    case 10: return "window";
+    case 20: return "archive note";
+    case 21: return "file note";
+    case 30: return "folder";
+    default: return "";
+  }
+}
+
+void list_heading() {
+  if (!state.front.json) show(heading);
+}
 
 void list_entry(int method) {
   FrontEndState& f = state.front;
+  if (f.json) {
+    json_entry(method);
+    return;
+  }
   const EntryHeader& h = f.header;
   Line line;
   line.text("\r\n");
@@ -139,6 +108,10 @@ void list_entry(int method) {
 }
 
 void list_note(int method, const char* text) {
+  if (state.front.json) {
+    json_note(method, text);
+    return;
+  }
   Line line;
   line.text(method == 20 ? "\r\nArchive note: " : "\r\nFile note: ");
   line.text(text);
@@ -147,6 +120,10 @@ void list_note(int method, const char* text) {
 
 void list_total() {
   const FrontEndState& f = state.front;
+  if (f.json) {
+    json_end();
+    return;
+  }
   Line line;
   line.text("\r\n------------------------ ---------- ---------- ------\r\n");
   line.number(f.total_files, 10);

@@ -1,12 +1,16 @@
 // The listing (-l) of an archive: one line per file and directory entry with
 // its sizes, saving, method, stored date and time and CRC, the notes of the
 // information entries, and a total line at the end marker. All lines go
-// through show, so quiet mode hides them.
+// through show, so quiet mode hides them. With -j the same entries are
+// written as JSON (frontend/json_listing.h) instead.
 #pragma once
 
 #include <cstdint>
 
 namespace unvok {
+
+// A short word for each listed method ("stored", "window", "folder" ...).
+const char* method_word(int method);
 
 void list_heading();
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontend/code_page.h"
+#include "frontend/selection.h"
 #include "messages.h"
 #include "record.h"
 
@@ -46,31 +47,80 @@ bool open_output(OpenMode mode) {
   return state.sys->open_output(output_name(), target_length(), mode, f.output, f.output_taken);
 }
 
-// Pushes the level of the directory whose name is composed at name.
-int enter_directory(char* name) {
+// Pushes the level of the directory whose name is composed at name, with
+// the directory entry's date and what the patterns decided for it.
+int enter_directory(char* name, LevelChoice choice, bool made) {
   FrontEndState& f = state.front;
   f.description_length = 0;
   char* end = name + std::strlen(name);
   end[0] = state.sys->conventions().separator;
   end[1] = 0;
   ++f.level;
-  f.levels[f.level].append_at = static_cast<std::uint16_t>(end + 1 - f.pool);
-  f.levels[f.level].above = static_cast<std::int16_t>(f.level - 1);
+  DirLevel& d = f.levels[f.level];
+  d.append_at = static_cast<std::uint16_t>(end + 1 - f.pool);
+  d.above = static_cast<std::int16_t>(f.level - 1);
+  d.date = f.header.date;
+  d.time = f.header.time;
+  d.made = made;
+  d.choice = choice;
   return 30;
 }
 
-int begin_directory(char* name) {
+// The output name cut after the directory of level k (1 or more): its
+// separator becomes a NUL until the returned place is given it back.
+char* cut_after_level(int k) {
+  char* end = state.front.pool + state.front.levels[k].append_at - 1;
+  *end = 0;
+  return end;
+}
+
+// Makes the directories of the open levels that have not been made yet, from
+// the outermost in; false after "Unable to create file:" when a link stands
+// in the way.
+bool make_missing_levels() {
+  FrontEndState& f = state.front;
+  const char separator = state.sys->conventions().separator;
+  for (int k = 1; k <= f.level; ++k) {
+    DirLevel& d = f.levels[k];
+    if (d.made) continue;
+    char* end = cut_after_level(k);
+    const bool usable = state.sys->make_directory(output_name(), target_length());
+    if (!usable) cannot_create(nullptr);
+    *end = separator;
+    if (!usable) return false;
+    d.made = true;
+  }
+  return true;
+}
+
+int begin_directory(char* name, LevelChoice choice) {
+  if (!make_missing_levels()) return -1;
   if (!state.sys->make_directory(output_name(), target_length())) return cannot_create(nullptr);
-  return enter_directory(name);
+  return enter_directory(name, choice, true);
+}
+
+// Gives the directory of level k (1 or more) its stored date and time, when
+// it was made.
+void date_level(int k) {
+  const DirLevel& d = state.front.levels[k];
+  if (!d.made) return;
+  char* end = cut_after_level(k);
+  state.sys->set_directory_time(output_name(), target_length(), d.date, d.time);
+  *end = state.sys->conventions().separator;
 }
 
 int open_file(int method) {
   FrontEndState& f = state.front;
-  if (!f.overwrite) {
+  if (!f.overwrite || f.never_overwrite) {
     if (!open_output(OpenMode::open_or_create)) return cannot_create(nullptr);
     if (f.output_taken == OpenTaken::created) {
       f.output_open = true;
       return method;
+    }
+    if (f.never_overwrite) {
+      show("\r\nFile already exists, passed by: ");
+      show(output_name());
+      return entry_passed_by;
     }
     if (f.quiet) return 0;
     show("\r\nFile already exists: ");
@@ -93,6 +143,7 @@ int prepare_output(int method) {
   FrontEndState& f = state.front;
   if (method == 31) {
     if (f.level == 0) return damaged();
+    date_level(f.level);
     f.level = f.levels[f.level].above;
     return 31;
   }
@@ -110,13 +161,27 @@ int prepare_output(int method) {
     return cannot_create(name);
   }
   std::memcpy(at, name, length + 1);
-  // A listing or a test composes the names and makes nothing.
-  const bool making = !f.listing && !f.testing;
-  if (method == 30) return making ? begin_directory(at) : enter_directory(at);
-  return making ? open_file(method) : method;
+  const LevelChoice choice = choose_entry(entry_name());
+  // A listing, a test or data to standard output composes the names and
+  // makes nothing; directories are made for the entries taken.
+  const bool making = !f.listing && !f.testing && !f.to_standard_output;
+  if (method == 30) {
+    if (making && choice == LevelChoice::chosen) return begin_directory(at, choice);
+    return enter_directory(at, choice, false);
+  }
+  if (choice != LevelChoice::chosen) return entry_passed_by;
+  if (f.to_standard_output && !f.listing && !f.testing) f.output = f.data_out;
+  if (!making) return method;
+  if (!make_missing_levels()) return -1;
+  return open_file(method);
+}
+
+void date_open_levels() {
+  for (int k = state.front.level; k > 0; --k) date_level(k);
 }
 
 void set_output_date() {
+  if (!state.front.output_open) return;
   const EntryHeader& h = state.front.header;
   state.sys->set_file_time(state.front.output, h.date, h.time);
 }

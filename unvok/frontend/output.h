@@ -5,10 +5,21 @@
 
 namespace unvok {
 
+// What prepare_output gives for a file that is passed by (not taken by the
+// patterns, or an existing file kept by -n): its data is skipped and the run
+// goes on. No method byte has this value.
+inline constexpr int entry_passed_by = 256;
+
 // For the current header's method (never 0): the method to extract, 30 or
-// 31 for a directory begun or ended, 0 when the file is not to be extracted
-// (the run ends there), or -1 on failure (message shown).
+// 31 for a directory begun or ended, entry_passed_by, 0 when the file is not
+// to be extracted (the run ends there), or -1 on failure (message shown).
+// Leaving a directory gives it its stored date and time when it was made.
 int prepare_output(int method);
+
+// Gives the directories of the levels still open their stored dates and
+// times, from the innermost out: at the end of the run, after their last
+// file.
+void date_open_levels();
 
 // The full output name: target path, open directories and stored name.
 const char* output_name();

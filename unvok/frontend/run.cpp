@@ -6,6 +6,7 @@
 #include "frontend/entry_headers.h"
 #include "frontend/listing.h"
 #include "frontend/output.h"
+#include "frontend/selection.h"
 #include "frontend/usage.h"
 #include "messages.h"
 #include "pipeline/pipeline.h"
@@ -35,8 +36,12 @@ void start_run() {
   }
   prepare_target_path();
 
-  if (!state.sys->open_archive(f.archive_name, f.archive)) {
-    fail_loudly("\r\nUnable to open compressed file\r\n");
+  f.archive_on_input = archive_is_standard_input();
+  const bool opened = f.archive_on_input ? state.sys->open_standard_input(f.archive)
+                                         : state.sys->open_archive(f.archive_name, f.archive);
+  if (!opened) fail_loudly("\r\nUnable to open compressed file\r\n");
+  if ((f.to_standard_output || f.json) && !state.sys->open_standard_output(f.data_out)) {
+    fail_loudly("\r\nUnable to write to data file.\r\n");
   }
   if (f.self_extract) state.sys->seek(f.archive, f.archive_offset);
 }
@@ -124,13 +129,22 @@ void entry_loop() {
       mark_damaged_data();
       return;
     }
+    if (method == entry_passed_by) {
+      f.description_length = 0;
+      f.json_notes_length = 0;
+      skip_entry_data();
+      continue;
+    }
     if (method == 0) {
+      report_unmatched_patterns();
       if (f.listing) list_total();
       if (f.testing && !f.listing && !f.quiet) show("\r\n");
       return;
     }
     if (f.listing) {
-      if (method != 31) list_entry(method);
+      if (method != 31 && (method != 30 || f.levels[f.level].choice == LevelChoice::chosen)) {
+        list_entry(method);
+      }
       if (method < method_table_size) skip_entry_data();
       continue;
     }
@@ -157,6 +171,7 @@ void unvok_main(Services& sys) {
   state.sys = &sys;
   start_run();
   entry_loop();
+  date_open_levels();
   exit_step();
 }
 

@@ -127,6 +127,24 @@ class Services {
   // far as it was written.
   virtual void abandon_output(FileHandle handle) = 0;
 
+  // The process's standard input as the archive: read like any archive,
+  // positioned only when it is a file; false when it cannot be had.
+  virtual bool open_standard_input(FileHandle& handle) = 0;
+
+  // The process's standard output for the entries' data: written with
+  // write(), never dated, closed or replaced.
+  virtual bool open_standard_output(FileHandle& handle) = 0;
+
+  // From now on write_console writes to standard error, so that standard
+  // output carries only data.
+  virtual void messages_to_standard_error() = 0;
+
+  // Gives the directory name below the target (see above) the stored local
+  // date and time as its last-write time, without passing through a link at
+  // any level below the target; a failure is not reported.
+  virtual void set_directory_time(const char* name, std::size_t target_length,
+                                  std::uint16_t date, std::uint16_t time) = 0;
+
   // Ends the process with the exit code; never returns. A replacement still
   // being written is removed first.
   [[noreturn]] virtual void exit_process(int code) = 0;

@@ -1,6 +1,7 @@
 // The POSIX service layer and the program's entry.
 //
-// Console output goes to standard output, the overwrite answer comes from
+// Console output goes to standard output (to standard error while standard
+// output carries entries' data), the overwrite answer comes from
 // standard input one line at a time, memory from the C library, files through
 // the system's descriptors. Every argument is one command-line word; switch
 // words begin with '-' only, since '/' begins a path.
@@ -165,7 +166,7 @@ class PosixServices final : public unvok::Services {
   }
 
   bool write_console(const char* text, std::size_t length) override {
-    return write_all(STDOUT_FILENO, text, length);
+    return write_all(console_fd_, text, length);
   }
 
   // One line, byte by byte, so that the answers that follow stay unread.
@@ -223,17 +224,33 @@ class PosixServices final : public unvok::Services {
   void release(void* block) override { std::free(block); }
 
   bool open_archive(const char* name, FileHandle& handle) override {
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return false;
-    }
-    archive_device_ = st.st_dev;
-    archive_inode_ = st.st_ino;
-    handle = fd;
+    return take_archive(::open(name, O_RDONLY | O_CLOEXEC), handle);
+  }
+
+  bool open_standard_input(FileHandle& handle) override {
+    return take_archive(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3), handle);
+  }
+
+  bool open_standard_output(FileHandle& handle) override {
+    handle = STDOUT_FILENO;
     return true;
+  }
+
+  void messages_to_standard_error() override { console_fd_ = STDERR_FILENO; }
+
+  void set_directory_time(const char* name, std::size_t target_length, std::uint16_t date,
+                          std::uint16_t time) override {
+    std::time_t when;
+    if (!dos_to_time(date, time, when)) return;
+    const char* last = nullptr;
+    const int folder = open_parent(name, target_length, last);
+    if (folder < 0) return;
+    struct stat st;
+    if (::fstatat(folder, last, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+      const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+      ::utimensat(folder, last, times, AT_SYMLINK_NOFOLLOW);
+    }
+    ::close(folder);
   }
 
   // Fills the buffer as far as the file allows.
@@ -344,6 +361,21 @@ class PosixServices final : public unvok::Services {
   }
 
  private:
+  // Takes an open descriptor as the archive, remembering which file it is so
+  // that it is never replaced; a directory is refused.
+  bool take_archive(int fd, FileHandle& handle) {
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return false;
+    }
+    archive_device_ = st.st_dev;
+    archive_inode_ = st.st_ino;
+    handle = fd;
+    return true;
+  }
+
   static bool write_all(int fd, const char* at, std::size_t size) {
     while (size > 0) {
       const ssize_t n = ::write(fd, at, size);
@@ -476,6 +508,7 @@ class PosixServices final : public unvok::Services {
   Replacement replacement_;
   unsigned temp_serial_ = 0;
   bool below_link_ = false;
+  int console_fd_ = STDOUT_FILENO;
   int argc_;
   char** argv_;
   char own_[PATH_MAX];

@@ -3,8 +3,9 @@
 //
 // The command line is the process's raw command line: the program name, then
 // the argument string, which the extractor takes apart on spaces itself.
-// Messages go to standard output and the overwrite answer comes from standard
-// input, so both can be redirected. Open files are Win32 handles kept in a
+// Messages go to standard output (to standard error while standard output
+// carries entries' data) and the overwrite answer comes from standard input,
+// so both can be redirected. Open files are Win32 handles kept in a
 // small table whose index is the extractor's file handle.
 //
 // Output names reach the system through the wide-character API: the target
@@ -135,7 +136,7 @@ class Win32Services final : public Services {
   // A console is given the text as wide characters (its names are UTF-8);
   // a file or pipe gets the bytes.
   bool write_console(const char* text, std::size_t length) override {
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE out = GetStdHandle(console_stream_);
     if (out == nullptr || out == INVALID_HANDLE_VALUE) return false;
     DWORD console_mode = 0;
     if (GetConsoleMode(out, &console_mode)) {
@@ -205,23 +206,61 @@ class Win32Services final : public Services {
   bool open_archive(const char* name, FileHandle& handle) override {
     const HANDLE h = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!keep(h, handle)) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(h, &info)) {
-      archive_volume_ = info.dwVolumeSerialNumber;
-      archive_index_ = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-      archive_known_ = true;
-    }
-    return true;
+    return take_archive(h, handle);
   }
 
+  bool open_standard_input(FileHandle& handle) override {
+    return take_archive(standard_handle(STD_INPUT_HANDLE), handle);
+  }
+
+  bool open_standard_output(FileHandle& handle) override {
+    return keep(standard_handle(STD_OUTPUT_HANDLE), handle);
+  }
+
+  void messages_to_standard_error() override { console_stream_ = STD_ERROR_HANDLE; }
+
+  void set_directory_time(const char* name, std::size_t target_length, std::uint16_t date,
+                          std::uint16_t time) override {
+    wchar_t wide[wide_size];
+    std::size_t below = 0;
+    FILETIME universal;
+    if (!widen(name, target_length, wide, below) || !plain_levels(wide, below) ||
+        !stored_to_universal(date, time, universal)) {
+      return;
+    }
+    const HANDLE h = CreateFileW(wide, FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      SetFileTime(h, nullptr, nullptr, &universal);
+    }
+    CloseHandle(h);
+  }
+
+  // Fills the buffer as far as the file or pipe allows; a pipe whose
+  // writing end closed is at its end.
   long read(FileHandle handle, void* buffer, std::size_t size) override {
     const HANDLE h = file(handle);
     if (h == INVALID_HANDLE_VALUE) return -1;
-    const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    DWORD got = 0;
-    if (!ReadFile(h, buffer, want, &got, nullptr)) return -1;
-    return static_cast<long>(got);
+    char* at = static_cast<char*>(buffer);
+    std::size_t total = 0;
+    while (total < size) {
+      const std::size_t left = size - total;
+      const DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+      DWORD got = 0;
+      if (!ReadFile(h, at + total, want, &got, nullptr)) {
+        if (GetLastError() == ERROR_BROKEN_PIPE) break;
+        return -1;
+      }
+      if (got == 0) break;
+      total += got;
+    }
+    return static_cast<long>(total);
   }
 
   bool seek(FileHandle handle, std::int32_t distance) override {
@@ -290,17 +329,8 @@ class Win32Services final : public Services {
   // summer date keeps its hour also when extracted in winter.
   void set_file_time(FileHandle handle, std::uint16_t date, std::uint16_t time) override {
     const HANDLE h = file(handle);
-    DosTime valid;
-    if (h == INVALID_HANDLE_VALUE || !unpack_dos_time(date, time, valid)) return;
-    FILETIME local;
-    SYSTEMTIME local_parts;
-    SYSTEMTIME universal_parts;
     FILETIME universal;
-    if (!DosDateTimeToFileTime(date, time, &local) || !FileTimeToSystemTime(&local, &local_parts) ||
-        !TzSpecificLocalTimeToSystemTime(nullptr, &local_parts, &universal_parts) ||
-        !SystemTimeToFileTime(&universal_parts, &universal)) {
-      return;
-    }
+    if (h == INVALID_HANDLE_VALUE || !stored_to_universal(date, time, universal)) return;
     SetFileTime(h, nullptr, nullptr, &universal);
   }
 
@@ -321,6 +351,44 @@ class Win32Services final : public Services {
   }
 
  private:
+  // A duplicate of a standard handle, which the extractor may close.
+  static HANDLE standard_handle(DWORD which) {
+    const HANDLE h = GetStdHandle(which);
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+      return INVALID_HANDLE_VALUE;
+    }
+    return copy;
+  }
+
+  // Takes an open handle as the archive, remembering which file it is so
+  // that it is never replaced.
+  bool take_archive(HANDLE h, FileHandle& handle) {
+    if (!keep(h, handle)) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)) {
+      archive_volume_ = info.dwVolumeSerialNumber;
+      archive_index_ = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+      archive_known_ = true;
+    }
+    return true;
+  }
+
+  // The stored local date and time as universal time; false when they name
+  // no valid moment.
+  static bool stored_to_universal(std::uint16_t date, std::uint16_t time, FILETIME& universal) {
+    DosTime valid;
+    FILETIME local;
+    SYSTEMTIME local_parts;
+    SYSTEMTIME universal_parts;
+    return unpack_dos_time(date, time, valid) && DosDateTimeToFileTime(date, time, &local) &&
+           FileTimeToSystemTime(&local, &local_parts) &&
+           TzSpecificLocalTimeToSystemTime(nullptr, &local_parts, &universal_parts) &&
+           SystemTimeToFileTime(&universal_parts, &universal);
+  }
+
   // Whether a reparse point stands at one of the levels from below on: the
   // walk that found a level missing or not a directory tells a link apart
   // from a folder that could not be made.
@@ -479,6 +547,7 @@ class Win32Services final : public Services {
   DWORD archive_volume_ = 0;
   std::uint64_t archive_index_ = 0;
   bool archive_known_ = false;
+  DWORD console_stream_ = STD_OUTPUT_HANDLE;  // where messages go
   FileHandle replacement_ = -1;  // the file being written as a replacement
   unsigned temp_serial_ = 0;
   wchar_t replacement_name_[wide_size];  // the name it replaces

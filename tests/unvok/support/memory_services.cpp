@@ -452,6 +452,43 @@ void MemoryServices::abandon_output(unvok::FileHandle handle) {
   close_entry(it);
 }
 
+bool MemoryServices::open_standard_input(unvok::FileHandle& handle) {
+  return open_archive(standard_input_name, handle);
+}
+
+bool MemoryServices::open_standard_output(unvok::FileHandle& handle) {
+  note("open_standard_output");
+  handle = next_handle_++;
+  Open& open = open_entry(handle);
+  open.name.assign(standard_output_name);
+  open.output = true;
+  File& f = file_entry(open.name);
+  if (f.bytes.capacity() == 0) f.bytes = spare_bytes();
+  return true;
+}
+
+void MemoryServices::messages_to_standard_error() {
+  note("messages to standard error");
+  messages_on_error_ = true;
+}
+
+void MemoryServices::set_directory_time(const char* name, std::size_t target_length,
+                                        std::uint16_t date, std::uint16_t time) {
+  note("date folder ", name);
+  if (through_link(name, target_length) || directories_.count(std::string_view(name)) == 0) {
+    return;
+  }
+  File& f = directory_dates_[name];
+  f.date = date;
+  f.time = time;
+  f.dated = true;
+}
+
+const MemoryServices::File* MemoryServices::directory_date(const std::string& name) const {
+  const auto it = directory_dates_.find(name);
+  return it == directory_dates_.end() ? nullptr : &it->second;
+}
+
 void MemoryServices::exit_process(int code) {
   // A replacement still being written is dropped, as by the real layers.
   for (auto it = open_.begin(); it != open_.end();) {

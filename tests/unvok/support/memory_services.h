@@ -123,6 +123,15 @@ class MemoryServices final : public unvok::Services {
     code_pages_[number] = characters;
   }
 
+  // The archive a run reads from standard input is the file of this name;
+  // what it writes to standard output is the file standard_output_name.
+  static constexpr const char* standard_input_name = "<standard input>";
+  static constexpr const char* standard_output_name = "<standard output>";
+  // Whether messages were sent to standard error.
+  bool messages_on_error() const { return messages_on_error_; }
+  // The last date given to a directory (nullptr when it got none).
+  const File* directory_date(const std::string& name) const;
+
   const File* file(const std::string& name) const;
   // Exchanges the bytes of a file (an empty one when there is none) with
   // bytes: a caller keeps what a run wrote, and the layer keeps the storage
@@ -158,6 +167,11 @@ class MemoryServices final : public unvok::Services {
   void set_file_time(unvok::FileHandle handle, std::uint16_t date, std::uint16_t time) override;
   bool close(unvok::FileHandle handle) override;
   void abandon_output(unvok::FileHandle handle) override;
+  bool open_standard_input(unvok::FileHandle& handle) override;
+  bool open_standard_output(unvok::FileHandle& handle) override;
+  void messages_to_standard_error() override;
+  void set_directory_time(const char* name, std::size_t target_length, std::uint16_t date,
+                          std::uint16_t time) override;
   [[noreturn]] void exit_process(int code) override;
 
  private:
@@ -230,6 +244,8 @@ class MemoryServices final : public unvok::Services {
   std::jmp_buf run_end_;  // where exit_process returns to run_extractor
   bool running_ = false;  // run_extractor is running the extractor
   int exit_code_ = -1;    // the code exit_process was given
+  bool messages_on_error_ = false;
+  FileMap directory_dates_;
 };
 
 // Runs the extractor over the in-memory services and returns the exit code.

@@ -14,13 +14,14 @@ The Windows build gets its switches in the '/' form and shows names with
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-from vok_writer import Archive, crc16, dos_date, dos_time, header
+from vok_archive import Archive, dos_date, dos_time, entries
 
 WINE = "--wine" in sys.argv
 if WINE:
@@ -46,9 +47,16 @@ def local_time(date, time_of_day):
                         (time_of_day >> 5) & 63, (time_of_day & 31) * 2, 0, 0, -1))
 
 
+def header(method, name, size, date, time_of_day, crc):
+    """A 29-byte entry header: marker, method, name, stored size, date, time,
+    CRC, size."""
+    name = name.encode("latin-1")
+    return struct.pack("<BB13sIHHHI", 0x1A, method, name, size, date, time_of_day, crc, size)
+
+
 def folder(name, date, time_of_day):
     """A directory entry with its own stored date and time."""
-    return header(30, name, 0, date, time_of_day)
+    return header(30, name, 0, date, time_of_day, 0)
 
 
 SUB_DATE = (dos_date(1999, 12, 31), dos_time(23, 59, 58))
@@ -212,8 +220,10 @@ class StandardStreamsTest(SelectionTestCase):
         self.assertEqual(self.below(), set())
 
     def test_a_crc_failure_on_standard_output_ends_the_run_with_exit_code_1(self):
+        # BAD.TXT's stored CRC is the one of other data.
+        good = Archive().stored("BAD.TXT", b"bad datA").end().bytes()
         self.write("A.VOK", Archive().stored("GOOD.TXT", b"good\r\n")
-                   .stored("BAD.TXT", b"bad data", crc=0x1234)
+                   .raw(good[:29]).raw(b"bad data")
                    .stored("LATER.TXT", b"later\r\n").end().bytes())
         for quiet in ([], ["-q"]):
             with self.subTest(quiet=quiet):
@@ -283,6 +293,8 @@ class JsonListingTest(SelectionTestCase):
 
     def test_every_method_read_back_by_a_json_parser(self):
         shutil.copy(os.path.join(FIXTURES, "every-method.vok"), self.path("EVERY.VOK"))
+        with open(self.path("EVERY.VOK"), "rb") as f:
+            headers = {e[0]: e for e in entries(f.read())}
         expected = {}
         for stem, ext in (("PROSE", "TXT"), ("RUNS", "BIN"), ("NOISE", "BIN"), ("EMPTY", "DAT"),
                           ("ONE", "DAT")):
@@ -304,13 +316,13 @@ class JsonListingTest(SelectionTestCase):
                         ext = {"PROSE": "TXT", "RUNS": "BIN", "NOISE": "BIN"}.get(stem, "DAT")
                         o = files[f"{stem}{method}.{ext}"]
                         self.assertEqual((o["method"], o["method_name"]), (method, word))
+                        _, _, stored, date, tod, crc, size = headers[o["path"]]
                         self.assertEqual(o["size"], len(data))
-                        self.assertEqual(o["crc"], f"{crc16(data):04X}")
-                        self.assertEqual(o["modified"][:10], "2010-01-01")
+                        self.assertEqual((o["size"], o["stored_size"]), (size, stored))
+                        self.assertEqual(o["crc"], f"{crc:04X}")
+                        self.assertEqual(o["modified"], time.strftime(
+                            "%Y-%m-%dT%H:%M:%S", time.localtime(local_time(date, tod))))
                         self.assertTrue(o["modified"].startswith("2010-01-01T12:"), o)
-                        self.assertIsInstance(o["stored_size"], int)
-                        if method == 2:
-                            self.assertEqual(o["stored_size"], len(data))
                 folders = [o for o in objects if o["kind"] == "folder"]
                 self.assertEqual([(o["path"], o["method"], o["size"], o["crc"])
                                   for o in folders], [("SUB", 30, None, None)])
@@ -323,9 +335,9 @@ class JsonListingTest(SelectionTestCase):
 
     def test_names_and_notes_are_escaped(self):
         note = b'say "hi"\tback\\slash\r\nnext line \x01\x1b end \x82'
-        a = Archive().info(20, note.decode("latin-1")).stored(b'Q"\x82.TXT', b"q")
+        a = Archive().info(20, note).stored(b'Q"\x82.TXT', b"q")
         a.info(21, "first note").info(21, "second note").stored("A B.TXT", b"ab")
-        a.raw(header(2, "BADDATE.TXT", 1, date=dos_date(2000, 13, 1), time=0, crc=crc16(b"z")))
+        a.raw(header(2, "BADDATE.TXT", 1, dos_date(2000, 13, 1), 0, 0))
         a.raw(b"z").info(21, "left over")
         self.write("A.VOK", a.end().bytes())
         r = self.unvok("A.VOK", "-j")

@@ -80,9 +80,10 @@ class Archive:
         return completed.stdout
 
 
-def file_dates(archive):
-    """(path, date, time) of every file entry of an archive (methods 2 to 10),
-    the path with '/' between directory levels."""
+def entries(archive):
+    """(path, method, stored size, date, time, crc, size) of every file entry
+    (methods 2 to 10) and directory entry (30) of an archive, the path with
+    '/' between directory levels."""
     found = []
     levels = []
     at = 0
@@ -94,11 +95,19 @@ def file_dates(archive):
             levels.pop()
             at += 2
             continue
-        _, _, name, size, date, time, _, _ = struct.unpack_from("<BB13sIHHHI", archive, at)
+        _, _, name, stored, date, time, crc, size = struct.unpack_from("<BB13sIHHHI", archive, at)
         name = name.split(b"\0")[0].decode("latin-1")
         if method == 30:
+            found.append(("/".join(levels + [name]), method, stored, date, time, crc, size))
             levels.append(name)
         elif 2 <= method <= 10:
-            found.append(("/".join(levels + [name]), date, time))
-        at += 29 + size
+            found.append(("/".join(levels + [name]), method, stored, date, time, crc, size))
+        at += 29 + stored
     return found
+
+
+def file_dates(archive):
+    """(path, date, time) of every file entry of an archive (methods 2 to 10),
+    the path with '/' between directory levels."""
+    return [(path, date, time) for path, method, _, date, time, _, _ in entries(archive)
+            if method != 30]

@@ -8,7 +8,6 @@ refuses to enter; a host link to a file it shows as the file itself, so the
 program replaces that name with a new file and the link's target stays as it
 was. A FIFO is no disk file and is refused without blocking."""
 import os
-import subprocess
 import threading
 import unittest
 
@@ -102,7 +101,7 @@ class TargetSafetyTest(extract_test.ExtractTestCase):
                 before = self.snapshot("ELSE")
                 # The time bound: a FIFO opened for writing would block.
                 result = wine_run.run(extract_test.UNVOK, "A.VOK OUT" + switches,
-                                      cwd=self.folder, answers=answers, timeout=60)
+                                      cwd=self.folder, answers=answers)
                 self.assertEqual(result.code, code, result)
                 self.assertEqual(result.text, output)
                 self.assertEqual(self.snapshot("ELSE"), before)
@@ -170,14 +169,10 @@ class TargetSafetyTest(extract_test.ExtractTestCase):
         self.write("A.VOK", file_archive())
         for switches, code in [("", 1), (" /q", 0)]:
             with self.subTest(switches=switches):
-                command = [wine_run.setting("WINE"), extract_test.UNVOK, "A.VOK", "OUT", "/o"]
-                if switches:
-                    command.append(switches.strip())
                 with open("/dev/full", "wb") as full:
-                    completed = subprocess.run(command, cwd=self.folder, stdout=full,
-                                               stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                                               timeout=120)
-                self.assertEqual(completed.returncode, code)
+                    result = wine_run.run(extract_test.UNVOK, "A.VOK OUT /o" + switches,
+                                          cwd=self.folder, output=full)
+                self.assertEqual(result.code, code, result)
                 self.assertEqual(self.read("OUT/F.TXT"), NEW)
 
 

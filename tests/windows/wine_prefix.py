@@ -1,9 +1,11 @@
-"""Sets up the private Wine configuration the Windows tests run in and keeps
-its wine server running while they do (with --stop: ends that server).
+"""Sets up the private Wine configuration the Windows tests run in and starts
+the one wine server that serves them all (with --stop: ends that server and
+waits until it has gone).
 
 The first creation takes several seconds; afterwards this is quick. One
 server that outlives every single program spares each test program the
-server's start and stop.
+server's start and stop, and a program never meets a server that is ending
+because no program ran for a while.
 """
 import os
 import shutil
@@ -25,14 +27,16 @@ def server(option):
 # A server left over from an earlier run of the tests is ended first, so that
 # the new one starts at once instead of waiting for it.
 server("-k")
+server("-w")
 if sys.argv[1:] == ["--stop"]:
     sys.exit(0)
 
 prefix = setting("WINEPREFIX")
 os.makedirs(os.path.dirname(prefix), exist_ok=True)
-# The server stays up to two minutes after its last program ends, in case
-# the stopping step never runs.
-server("-p120")
+# The server stays until the stopping step ends it, however long the tests
+# take on a busy machine; should that step never run, half an hour after
+# its last program.
+server("-p1800")
 # Wine's background programs inherit standard error and live as long as the
 # server, so it goes to a file rather than a pipe.
 with tempfile.TemporaryFile() as errors:

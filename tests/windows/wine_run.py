@@ -2,14 +2,17 @@
 
 The tests get their settings from the environment that CTest gives them:
 WINE (the wine program), WINEPREFIX, WINEDEBUG and WINEDLLOVERRIDES (the
-private, quiet Wine configuration), UNVOK_EXE, SERVICES_PROBE, UNVOK_FIXTURES,
-WINE_TEST_WORK (a folder for the tests' files), OBJDUMP (the cross objdump),
-UNVOK_POSIX (the POSIX build to compare with) and MAKE_ARCHIVE (the POSIX
-build's archive writer).
+private Wine configuration, quiet but for Wine's own errors, which go to
+standard error), UNVOK_EXE, SERVICES_PROBE, UNVOK_FIXTURES, WINE_TEST_WORK
+(a folder for the tests' files), OBJDUMP (the cross objdump), UNVOK_POSIX
+(the POSIX build to compare with) and MAKE_ARCHIVE (the POSIX build's archive
+writer).
 """
 import os
+import re
 import shutil
 import subprocess
+import sys
 import tempfile
 from dataclasses import dataclass
 
@@ -36,28 +39,55 @@ class Result:
                 f"standard error: {self.errors.decode('latin-1')!r}")
 
 
-def run(program, argument_string="", cwd=None, answers=None, extra_env=None, timeout=120):
+def run(program, argument_string="", cwd=None, answers=None, extra_env=None, timeout=120,
+        output=None):
     """Runs a Windows program whose command line is its name, a space and
     argument_string (words separated by single spaces; Wine quotes a word
     that holds a blank or a quote, so none may).  answers is the standard
-    input; None gives an empty one."""
+    input; None gives an empty one. output, a file, takes the standard
+    output in place of the result's."""
     words = argument_string.split(" ") if argument_string else []
     if any(not w or '"' in w or "\t" in w for w in words):
         raise ValueError(f"argument string not passable through wine: {argument_string!r}")
     env = dict(os.environ)
     if extra_env:
         env.update(extra_env)
-    result = _run_once([setting("WINE"), program, *words], cwd, answers, env, timeout)
-    # Wine's loader loses its connection to the wine server now and then on a
-    # busy machine ("wine client error:0: recvmsg: Connection reset by
-    # peer"); the program has then not run to its end. Such a run is Wine's
-    # failure, not the program's, and is made once more.
-    if result.code != 0 and b"wine client error" in result.errors:
-        result = _run_once([setting("WINE"), program, *words], cwd, answers, env, timeout)
+    command = [setting("WINE"), program, *words]
+    result = _run_once(command, cwd, answers, env, timeout, output)
+    # A run that Wine itself did not carry through is made once more, and the
+    # log says so; a program that ran and failed is never run again.
+    failure = wine_failure(result)
+    if failure:
+        sys.stderr.write(f"wine did not run {' '.join(command[1:])} to its end ({failure!r}); "
+                         "running it once more\n")
+        sys.stderr.flush()
+        result = _run_once(command, cwd, answers, env, timeout, output)
     return result
 
 
-def _run_once(command, cwd, answers, env, timeout):
+# Wine's own words when it could not start a program ("wine: failed to map
+# the shared user data", when the address it needs is taken, as it now and
+# then is; the line may begin with Wine's error channel), or when its loader
+# lost the connection to the wine server before the program ended. A
+# program that crashed or failed is reported otherwise ("wine: Unhandled
+# exception", its own messages) and is not matched.
+WINE_FAILURE = re.compile(
+    rb"^(?:[0-9a-f]+:)?(?:err:[a-z_]+:[A-Za-z_0-9]+ )?"
+    rb"(?:wine client error|wine: (?:could not|cannot|failed to|chdir))")
+
+
+def wine_failure(result):
+    """The line of Wine's own output that says the program was not run to
+    its end, or None when the program ran (whatever its exit code)."""
+    if result.code == 0:
+        return None
+    for line in result.errors.splitlines():
+        if WINE_FAILURE.match(line):
+            return line.decode("latin-1")
+    return None
+
+
+def _run_once(command, cwd, answers, env, timeout, output):
     # Standard error goes to a file: the wine server that the first program
     # starts inherits it and outlives the program, so a pipe would stay open.
     with tempfile.TemporaryFile() as errors:
@@ -65,13 +95,13 @@ def _run_once(command, cwd, answers, env, timeout):
             command,
             cwd=cwd,
             input=answers if answers is not None else b"",
-            stdout=subprocess.PIPE,
+            stdout=subprocess.PIPE if output is None else output,
             stderr=errors,
             env=env,
             timeout=timeout,
         )
         errors.seek(0)
-        return Result(completed.returncode, completed.stdout, errors.read())
+        return Result(completed.returncode, completed.stdout or b"", errors.read())
 
 
 def windows_path(path):

@@ -10,7 +10,9 @@
 // The second byte gives up to four answers, two bits each from the lowest
 // (0 "y", 1 "n", 2 "maybe", 3 no more input), and with 0x10 the size of the
 // reads; its top two bits 2 and 3 choose a test (-t) or a listing (-l)
-// instead of an extraction. The rest is the archive.
+// instead of an extraction, and 1 an extraction of the entries that the
+// patterns -i[A-M]* and -iSUB take and -e*.BIN passes by. A listing with
+// 0x01 is the JSON listing (-j). The rest is the archive.
 //
 // Besides the run's promises (run_promises.h):
 // - a file that was in OUT/ before changes only when it was replaced, and
@@ -19,7 +21,8 @@
 //   header for that name states, as read from the archive here, apart from
 //   the file the run was writing when it ended with exit code 1.
 // A test or a listing creates, opens for output and asks nothing, and
-// changes no file.
+// changes no file; a JSON listing writes only lines of one object each,
+// with no control character in them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -75,10 +78,12 @@ std::string answers_from(unsigned bits) {
 }
 
 // The files are the archive and (with existing files) those files, all as
-// they were before the run, and no others.
+// they were before the run, and no others (but standard output).
 bool as_before(const vok_test::MemoryServices& sys, std::span<const std::uint8_t> archive,
                bool existing) {
-  if (sys.files().size() != 1 + (existing ? existing_files.size() : 0)) return false;
+  const std::size_t listed =
+      sys.file(vok_test::MemoryServices::standard_output_name) != nullptr ? 1 : 0;
+  if (sys.files().size() != 1 + listed + (existing ? existing_files.size() : 0)) return false;
   const auto* a = sys.file("A.VOK");
   if (a == nullptr || !same_bytes(*a, archive)) return false;
   for (const auto& [name, old] : existing_files) {
@@ -229,17 +234,40 @@ Written written;
   std::abort();
 }
 
-// A test or a listing made, opened, wrote or asked nothing, and ended 0 only
-// without a failure.
+// A test or a listing made, opened, wrote or asked nothing (but the JSON
+// listing's lines on standard output), and ended 0 only without a failure.
 std::string broken_by_a_look(const vok_test::MemoryServices& sys, int code) {
   if (code != 0 && code != 1) return "exit code " + std::to_string(code);
+  const std::string json_write =
+      std::string("write ") + vok_test::MemoryServices::standard_output_name + " ";
   for (const std::string& line : sys.log()) {
+    if (line.starts_with(json_write)) continue;
     for (const char* verb : {"mkdir ", "open ", "replace ", "write ", "date ", "answer"}) {
       if (line.rfind(verb, 0) == 0) return "a test or listing did: " + line;
     }
   }
   if (code == 0 && sys.console().find("failed its CRC check") != std::string::npos) {
     return "exit 0 after a failed CRC";
+  }
+  return "";
+}
+
+// Every line of a JSON listing is one object whose keys begin with the path
+// and end with the notes, with no control character in it.
+std::string broken_json(const vok_test::MemoryServices& sys) {
+  const auto* out = sys.file(vok_test::MemoryServices::standard_output_name);
+  if (out == nullptr) return "no JSON listing";
+  const std::string_view text(reinterpret_cast<const char*>(out->bytes.data()), out->bytes.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) return "a JSON line without its end";
+    const std::string_view line = text.substr(at, end - at);
+    if (!line.starts_with("{\"path\": ") || !line.ends_with("]}")) return "JSON line: " +
+                                                                         std::string(line);
+    for (char c : line) {
+      if (static_cast<unsigned char>(c) < 0x20) return "control byte in JSON: " + std::string(line);
+    }
+    at = end + 1;
   }
   return "";
 }
@@ -253,15 +281,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   vok_test::MemoryServices sys;
   std::vector<std::string> args;
-  args.reserve(8);
+  args.reserve(10);
   args.insert(args.end(), {"unvok", "A.VOK", "OUT"});
   const bool testing = (second >> 6) == 2;
   const bool listing = (second >> 6) == 3;
+  const bool json = listing && (flags & 0x01) != 0;
+  const bool choosing = (second >> 6) == 1;
   // A test or a listing is checked on every call it made.
   sys.log_data_calls(testing || listing);
   if (testing) args.push_back("-t");
-  if (listing) args.push_back("-l");
-  if (flags & 0x01) args.push_back("-o");
+  if (listing) args.push_back(json ? "-j" : "-l");
+  if (choosing) args.insert(args.end(), {"-i[A-M]*", "-iSUB", "-e*.BIN"});
+  if ((flags & 0x01) && !listing) args.push_back("-o");
   if (flags & 0x02) args.push_back("-q");
   if (flags & 0x04) args.push_back("-gKey");
   sys.set_arguments(std::move(args));
@@ -287,6 +318,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (testing || listing) {
     const std::string broken = broken_by_a_look(sys, code);
     if (!broken.empty()) fail(broken, sys);
+    if (json) {
+      const std::string bad = broken_json(sys);
+      if (!bad.empty()) fail(bad, sys);
+    }
     if (!as_before(sys, archive, (flags & 0x20) != 0)) fail("a test or listing changed a file", sys);
     return 0;
   }

@@ -50,6 +50,13 @@ std::string broken_promise(const MemoryServices& sys, int code) {
   for (const std::string* end : {&hint_text, &crc_text, &read_failure_text, &write_failure_text}) {
     if (ends_in(console, *end)) return "";
   }
+  // The last of the -i patterns that matched no entry.
+  constexpr std::string_view unmatched = "\r\nNo entry matches the pattern: ";
+  const std::size_t report = console.rfind(unmatched);
+  if (report != std::string::npos && ends_in(console, "\r\n") &&
+      console.find("\r\n", report + unmatched.size()) == console.size() - 2) {
+    return "";
+  }
   // The overwrite question, or its repeat, whose answer could not be read.
   if (ends_in(console, "Do you want to overwrite it (Y or N) ? ") ||
       ends_in(console, "Please respond Y or N  ? ")) {

@@ -10,7 +10,8 @@
 // - an exit code of 0 comes without the damaged-archive message, the CRC
 //   error and the closing hint;
 // - an exit code of 1 ends with the closing hint, the CRC error, the read or
-//   write failure, or an overwrite question that got no answer.
+//   write failure, an overwrite question that got no answer, or the line
+//   naming an -i pattern that matched no entry.
 #pragma once
 
 #include <string>

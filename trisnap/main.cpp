@@ -12,6 +12,7 @@
 // file named from the first six characters of the name word.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "digitize.h"
@@ -137,7 +138,7 @@ void CAPTURESTAGE(STAGE WHICH, const char* PCXNAME) {
   }
 }
 
-[[noreturn]] void SHOWHELP() {
+void PRINTUSAGE() {
   std::printf("\nThis program digitizes, displays and optionally\n");
   std::printf("saves in PCX format a single digitized image in\n");
   std::printf("three different resolutions. Its usage is as follows:\n\n");
@@ -145,7 +146,33 @@ void CAPTURESTAGE(STAGE WHICH, const char* PCXNAME) {
   std::printf("  -o creates output PCX files\n");
   std::printf("  filename is name given to the PCX file(s). Do not\n");
   std::printf("  specify a file extension, it will be provided.\n\n");
+}
+
+[[noreturn]] void SHOWHELP() {
+  PRINTUSAGE();
   console::exit_program(1);
+}
+
+// trisnap --help and trisnap --version, each the only word of the command
+// line: the usage text with the other forms and the settings, or the
+// version, on standard output, status 0 (1 when it cannot be written),
+// before the emulated PC is made. Any other word starting with "--" stays
+// an invalid switch.
+void ANSWERINFORMATIONREQUEST(int ARGC, char** ARGV) {
+  if (ARGC != 2) return;
+  if (std::strcmp(ARGV[1], "--version") == 0) {
+    std::printf("trisnap %s\n", TRISNAP_VERSION);
+  } else if (std::strcmp(ARGV[1], "--help") == 0) {
+    PRINTUSAGE();
+    std::printf("trisnap --help     shows this text\n");
+    std::printf("trisnap --version  shows the program's version\n\n");
+    std::printf("Settings from the environment: TRISNAP_SCENE, TRISNAP_DISPLAY,\n");
+    std::printf("TRISNAP_SCREENDUMP, TRISNAP_REALTIME, TRISNAP_MEMORY, TRISNAP_VGA,\n");
+    std::printf("TRISNAP_DIGITIZER, TRISNAP_TRACE, TRISNAP_PORT; see trisnap(1).\n");
+  } else {
+    return;
+  }
+  std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
 // NAME = BASE followed by TAG, with the letters a to z in upper case (the
@@ -290,6 +317,7 @@ void MAIN(int ARGC, char** ARGV) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ANSWERINFORMATIONREQUEST(argc, argv);
   // The emulated PC the program runs on, configured by the environment;
   // kept until the process ends, however it ends.
   static constexpr host::MediaScenes MEDIA{host::names_media_scene, host::open_module_media_scene};

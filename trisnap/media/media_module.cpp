@@ -10,8 +10,11 @@
 namespace host {
 namespace {
 
-// The module's file name, next to the executable.
+// The module's file name, and the folders it is looked for in, relative to
+// the executable's: beside it (as the build leaves it), then where an
+// installed program's module lies (../lib/trisnap/ from bin/).
 constexpr const char* kModuleFile = TRISNAP_MEDIA_MODULE;
+constexpr const char* kModuleFolders[] = {"", TRISNAP_MEDIA_MODULE_INSTALLED};
 
 struct Loaded {
   const MediaReaders* readers = nullptr;
@@ -40,12 +43,26 @@ Loaded load() {
   Loaded loaded;
   const std::string folder = executable_folder(loaded.why);
   if (folder.empty()) return loaded;
-  const std::string path = folder + kModuleFile;
-  // An absolute path: the loader does not search for it.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The module is loaded from the first of the folders that holds it; when
+  // none does, the reason names every place looked at.
+  std::string path;
+  void* handle = nullptr;
+  std::string absent;
+  for (const char* place : kModuleFolders) {
+    path = folder + place + kModuleFile;
+    // An absolute path: the loader does not search for it.
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle != nullptr) break;
+    const char* error = dlerror();
+    const std::string why = error != nullptr ? error : path + ": cannot be loaded";
+    if (access(path.c_str(), F_OK) == 0 || errno != ENOENT) {
+      loaded.why = why;
+      return loaded;
+    }
+    absent += (absent.empty() ? "" : "; ") + why;
+  }
   if (handle == nullptr) {
-    const char* why = dlerror();
-    loaded.why = why != nullptr ? why : path + ": cannot be loaded";
+    loaded.why = absent;
     return loaded;
   }
   using Entry = const MediaReaders* (*)();

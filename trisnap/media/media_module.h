@@ -1,9 +1,10 @@
 // The media module: the readers of media_readers.h in a shared library of
 // their own, trisnap_media.so, that links FFmpeg's libraries so the program
 // does not have to. It is loaded the first time a scene needs it, and only
-// from the folder the running executable lies in, found through
-// /proc/self/exe: never from a path the environment or the current folder
-// gives, which would let whoever controls them choose what the program runs.
+// from a folder fixed relative to the running executable, found through
+// /proc/self/exe (beside it, else ../lib/trisnap/ as installed): never from
+// a path the environment or the current folder gives, which would let
+// whoever controls them choose what the program runs.
 // Once loaded it stays for the rest of the process, as the readers it made
 // still run its code.
 #pragma once

@@ -8,9 +8,13 @@
 //                          status 0, or the low byte of the first failure
 //                          code
 //
+//   pcxshow --help         the usage text, status 0
+//   pcxshow --version      the version, status 0
+//
 // Any other command line prints the usage text and ends with status 1.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "emulator/machine_config.h"
@@ -21,10 +25,30 @@
 
 namespace {
 
-[[noreturn]] void SHOWUSAGE() {
+void PRINTUSAGE() {
   std::printf("Usage: pcxshow [-v] FILE      show a PCX file (-v lists its header first)\n");
   std::printf("       pcxshow -c FILE OUT    show a PCX file and save it again as OUT\n");
+}
+
+[[noreturn]] void SHOWUSAGE() {
+  PRINTUSAGE();
   console::exit_program(1);
+}
+
+// --help or --version as the only word, answered before the emulated PC is
+// made; status 1 only when standard output cannot take the text.
+void ANSWERINFORMATIONREQUEST(int ARGC, char** ARGV) {
+  if (ARGC != 2) return;
+  if (std::strcmp(ARGV[1], "--version") == 0) {
+    std::printf("pcxshow %s\n", TRISNAP_VERSION);
+  } else if (std::strcmp(ARGV[1], "--help") == 0) {
+    PRINTUSAGE();
+    std::printf("       pcxshow --help         show this text\n");
+    std::printf("       pcxshow --version      show the version\n");
+  } else {
+    return;
+  }
+  std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
 [[noreturn]] void SHOWFILE(const char* FILENAME, std::int16_t VERBOSE) {
@@ -63,6 +87,7 @@ void DESCRIBEBUFFER() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ANSWERINFORMATIONREQUEST(argc, argv);
   // The viewer captures nothing: its machine's camera sees the test scene,
   // whatever scene the environment names.
   emulator::MachineConfig CONFIG = emulator::MachineConfig::from_environment();

@@ -162,6 +162,34 @@ char* next_word(std::size_t room, bool dash_is_word = false) {
   return nullptr;
 }
 
+bool is_word(const char* word, std::size_t length, const char* text) {
+  return length == std::strlen(text) && std::memcmp(word, text, length) == 0;
+}
+
+// --help or --version (and /? where '/' begins a switch word) as the only
+// word of the command line shows the help text or the version and ends the
+// run with exit code 0. Anywhere else such a word is a switch word like
+// any other. The words are looked at again from the start afterwards.
+void answer_information_request() {
+  FrontEndState& f = state.front;
+  const int first_argument = f.next_argument;
+  const char* const first_cursor = f.cursor;
+  const char* word = nullptr;
+  std::size_t length = 0;
+  if (!next_raw_word(word, length)) return;
+  const char* next = nullptr;
+  std::size_t next_length = 0;
+  bool alone = true;
+  while (alone && next_raw_word(next, next_length)) alone = next_length == 0;
+  f.next_argument = first_argument;
+  f.cursor = first_cursor;
+  if (!alone) return;
+  if (is_word(word, length, "--help") || (is_switch('/') && is_word(word, length, "/?"))) {
+    show_help_and_exit();
+  }
+  if (is_word(word, length, "--version")) show_version_and_exit();
+}
+
 }  // namespace
 
 void parse_command_line() {
@@ -174,6 +202,7 @@ void parse_command_line() {
   f.next_argument = 1;
   f.cursor =
       sys.conventions().word_per_argument || sys.argument_count() < 2 ? nullptr : sys.argument(1);
+  answer_information_request();
 
   if (!f.self_extract) {
     char* name = next_word(extension_room, true);

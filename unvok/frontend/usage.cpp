@@ -18,7 +18,14 @@ const char usage_text[] =
     "      %q = Quiet, do not display messages\r\n"
     "      %l = List the files of the archive, extract nothing\r\n"
     "      %t = Test the files of the archive, write nothing\r\n"
-    "      %g<password> = use password on Garbled archive\r\n"
+    "      %g<password> = use password on Garbled archive\r\n";
+
+// The help text's lines between the switches and the closing paragraphs.
+const char help_lines[] =
+    "      --help = Show this text and end\r\n"
+    "      --version = Show the version and end\r\n";
+
+const char closing_text[] =
     "\r\n"
     "Please refer to the VOK program and documentation for more information.\r\n"
     "\r\n"
@@ -37,28 +44,55 @@ const char inquiries_text[] =
     "      Post Box 100\r\n"
     "      Example Town";
 
+// Appends text to out at n, '@' becoming the program name and '%' the
+// switch character of this system.
+void expand(const char* text, char* out, std::size_t& n) {
+  const Conventions c = state.sys->conventions();
+  for (const char* at = text; *at != 0; ++at) {
+    if (*at == '@') {
+      for (const char* name = c.program_name; *name != 0 && n < 64; ++name) out[n++] = *name;
+    } else if (*at == '%') {
+      out[n++] = c.switch_chars[0];
+    } else {
+      out[n++] = *at;
+    }
+  }
+  out[n] = 0;
+}
+
 }  // namespace
 
 void show_banner() { show("\r\nUNVOK  extracts the files of a VOK archive\r\n"); }
 
 void show_usage_and_exit() {
-  const Conventions c = state.sys->conventions();
-  char text[sizeof usage_text + 256];
+  char text[sizeof usage_text + sizeof closing_text + 256];
   std::size_t n = 0;
-  for (const char* at = usage_text; *at != 0; ++at) {
-    if (*at == '@') {
-      for (const char* name = c.program_name; *name != 0 && n < 64; ++name) text[n++] = *name;
-    } else if (*at == '%') {
-      text[n++] = c.switch_chars[0];
-    } else {
-      text[n++] = *at;
-    }
-  }
-  text[n] = 0;
+  expand(usage_text, text, n);
+  expand(closing_text, text, n);
   show(text);
   state.front.exit_code = 1;
   state.front.quiet = 0;
   show(inquiries_text);
+  exit_step();
+}
+
+void show_help_and_exit() {
+  char text[sizeof usage_text + sizeof help_lines + sizeof closing_text + 256];
+  std::size_t n = 0;
+  expand(usage_text, text, n);
+  expand(help_lines, text, n);
+  expand(closing_text, text, n);
+  state.front.quiet = 0;
+  show(text);
+  exit_step();
+}
+
+void show_version_and_exit() {
+  char text[128];
+  std::size_t n = 0;
+  expand("@ " UNVOK_VERSION "\r\n", text, n);
+  state.front.quiet = 0;
+  show(text);
   exit_step();
 }
 

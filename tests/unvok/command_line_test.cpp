@@ -42,6 +42,32 @@ TEST(CommandLine, NoArgumentsShowUsageCopyingAndInquiries) {
   EXPECT_EQ(std::count(tail.begin(), tail.end(), '\n'), 4);
 }
 
+// --help and --version as the only word answer on standard output with exit
+// code 0; the help text is the usage text with their two lines after the
+// switches, and no inquiries notice.
+TEST(CommandLine, HelpAndVersionAloneAnswerWithExitCodeZero) {
+  const std::size_t closing = usage_lines.find("\r\nPlease refer");
+  ASSERT_NE(closing, std::string::npos);
+  const std::string help = usage_lines.substr(0, closing) +
+                           "      --help = Show this text and end\r\n"
+                           "      --version = Show the version and end\r\n" +
+                           usage_lines.substr(closing);
+  BinaryRun t;
+  const ProcessResult h = t.run({"--help"});
+  EXPECT_EQ(h.exit_code, 0);
+  EXPECT_TRUE(starts_with(h.output, help)) << h.output;
+  EXPECT_EQ(h.output.find(inquiries_start), std::string::npos);
+  EXPECT_TRUE(ends_with(h.output, "stays with it.\r\n")) << h.output;
+  const ProcessResult v = t.run({"--version"});
+  EXPECT_EQ(v.exit_code, 0);
+  EXPECT_EQ(v.output, "unvok " UNVOK_VERSION "\r\n");
+  // Here "/?" is a path like any other, the archive's name.
+  const ProcessResult q = t.run({"/?"});
+  EXPECT_EQ(q.exit_code, 1);
+  EXPECT_EQ(q.output, banner + "\r\nUnable to open compressed file\r\n");
+  EXPECT_TRUE(t.listing().empty());
+}
+
 TEST(CommandLine, QuietAloneShowsOnlyTheInquiriesNotice) {
   BinaryRun t;
   const ProcessResult r = t.run({"-q"});
@@ -53,7 +79,9 @@ TEST(CommandLine, QuietAloneShowsOnlyTheInquiriesNotice) {
 TEST(CommandLine, BadSwitchLettersShowTheUsageEvenWithAnArchive) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-x", "A"}, std::vector<std::string>{"A", "-q/o"},
-        std::vector<std::string>{"A", "-Z"}, std::vector<std::string>{"A", "--q"}}) {
+        std::vector<std::string>{"A", "-Z"}, std::vector<std::string>{"A", "--q"},
+        std::vector<std::string>{"--help", "A"}, std::vector<std::string>{"A", "--version"},
+        std::vector<std::string>{"A", "--help"}}) {
     SCOPED_TRACE(args[0] + " " + args[1]);
     BinaryRun t;
     t.write("A.vok", small_archive());

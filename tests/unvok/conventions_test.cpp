@@ -53,6 +53,31 @@ TEST(Conventions, SplitLineTakesWordsSwitchesAndTargetForms) {
   }
 }
 
+// The other system's "/?" asks for the help text as --help does, as the only
+// word of the line; with anything after it, it is a bad switch letter.
+TEST(Conventions, SlashQuestionMarkAloneShowsTheHelpText) {
+  struct Case {
+    std::string line;
+    int code;
+    bool help;
+  };
+  const Case cases[] = {
+      {"/?", 0, true},      {"/? ", 0, true},      {"--help", 0, true}, {"-?", 1, false},
+      {"/? A", 1, false},   {"A /?", 1, false},    {"/?x", 1, false},   {"/?\r/q", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    SplitRun r(c.line, "A.vok", one_file());
+    r.go();
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.sys.console().find("      --help = Show this text and end\r\n") !=
+                  std::string::npos,
+              c.help)
+        << r.sys.console();
+    EXPECT_EQ(r.sys.file("F.TXT"), nullptr);
+  }
+}
+
 // The space that ends a word is taken with it; further spaces before the end
 // of the line make one more, empty word, which counts like any other.
 TEST(Conventions, SpacesLeftBeforeTheLineEndMakeAnEmptyWord) {

@@ -179,8 +179,7 @@ void answer_information_request() {
   if (!next_raw_word(word, length)) return;
   const char* next = nullptr;
   std::size_t next_length = 0;
-  bool alone = true;
-  while (alone && next_raw_word(next, next_length)) alone = next_length == 0;
+  const bool alone = !next_raw_word(next, next_length);
   f.next_argument = first_argument;
   f.cursor = first_cursor;
   if (!alone) return;

@@ -38,6 +38,14 @@ INSTRUCTIONS = ("Use focus window to focus camera. Then press\n"
                 "Image resolutions are: 320x200, 640x200 and 640x480\n\n")
 NO_FILES = "PCX files will not be generated\n"
 CLOSING = "\nPress any key after third image to terminate program.\n\n"
+HELP = (USAGE +
+        "trisnap --help     shows this text\n"
+        "trisnap --version  shows the program's version\n\n"
+        "Settings from the environment: TRISNAP_SCENE, TRISNAP_DISPLAY,\n"
+        "TRISNAP_SCREENDUMP, TRISNAP_REALTIME, TRISNAP_MEMORY, TRISNAP_VGA,\n"
+        "TRISNAP_DIGITIZER, TRISNAP_TRACE, TRISNAP_PORT; see trisnap(1).\n")
+# The project's version, which the test is given by the build.
+VERSION = "trisnap %s\n" % os.environ["PROJECT_VERSION"]
 
 
 def names(lr, mr, hr):
@@ -89,6 +97,16 @@ CASES = [
      saved("SCENE") + "Digitize - Not enough memory\n", 245, [], [], {"TRISNAP_MEMORY": "100"}),
     ("no graphics adapter, before the command line", ["?"],
      "Initgraph error: %s.\n", 246, [], [], {"TRISNAP_VGA": "absent"}),
+    ("--help alone", ["--help"], HELP, 0, [], [], {}),
+    ("--version alone", ["--version"], VERSION, 0, [], [], {}),
+    ("--help needs no emulated PC", ["--help"], HELP, 0, [], [], {"TRISNAP_VGA": "absent"}),
+    ("--version needs no memory", ["--version"], VERSION, 0, [], [], {"TRISNAP_MEMORY": "1"}),
+    ("--help with a name is a switch", ["--help", "scene"], TITLE + INVALID_SWITCH + USAGE, 1,
+     [], [], {}),
+    ("--version after -o is a switch", ["-o", "--version"], TITLE + INVALID_SWITCH + USAGE, 1,
+     [], [], {}),
+    ("--HELP is a switch", ["--HELP"], TITLE + INVALID_SWITCH + USAGE, 1, [], [], {}),
+    ("--help= is a switch", ["--help="], TITLE + INVALID_SWITCH + USAGE, 1, [], [], {}),
 ]
 
 

@@ -408,9 +408,17 @@ def test_listing(folder):
 
 def test_usage(folder):
     for args in ([], ["-v"], ["-c", "a"], ["-c", "a", "b", "c"], ["-x", "a"], ["a", "b"],
-                 ["-v", "a", "b"], ["-"]):
+                 ["-v", "a", "b"], ["-"], ["--help", "a"], ["--version", "a"], ["-c", "--help"],
+                 ["--HELP"]):
         status, out = run(args, folder)
         check((status, out) == (1, USAGE), "usage for %r (got %d, %r)" % (args, status, out))
+    # --help and --version as the only word, on standard output with status 0.
+    help_text = USAGE + ("       pcxshow --help         show this text\n"
+                         "       pcxshow --version      show the version\n")
+    version = "pcxshow %s\n" % os.environ["PROJECT_VERSION"]
+    for args, want in ((["--help"], help_text), (["--version"], version)):
+        status, out = run(args, folder)
+        check((status, out) == (0, want), "%r: got %d, %r" % (args, status, out))
 
 
 def test_starts_without_window_or_media_libraries(folder):

@@ -226,6 +226,26 @@ class CommandLineTest(ExtractTestCase):
                 self.assertIn("Inquiries:", result.text)
         self.assertEqual(self.files_below(), {"ARCH.vok", "OUT"})
 
+    def test_help_and_version_alone_answer_with_exit_code_zero(self):
+        version = "UNVOK " + os.environ["PROJECT_VERSION"] + CRLF
+        for command, help_text in (("/?", True), ("--help", True), ("--version", False)):
+            with self.subTest(command=command):
+                result = self.unvok(command)
+                self.assertEqual(result.code, 0, result)
+                if help_text:
+                    self.assertTrue(result.text.startswith(CRLF + USAGE_LINE + CRLF), result)
+                    self.assertIn("      --help = Show this text and end" + CRLF, result.text)
+                    self.assertNotIn("Inquiries:", result.text)
+                else:
+                    self.assertEqual(result.text, version)
+        self.write("ARCH.vok", small_archive())
+        for command in ("/? ARCH", "ARCH /?", "/?x", "-? ARCH", "ARCH --version"):
+            with self.subTest(command=command):
+                result = self.unvok(command)
+                self.assertEqual(result.code, 1, result)
+                self.assertIn("Inquiries:", result.text)
+        self.assertEqual(self.files_below(), {"ARCH.vok", "OUT"})
+
     def test_quiet_alone_shows_only_the_inquiries_notice(self):
         result = self.unvok("/q")
         self.assertEqual(result.code, 1, result)

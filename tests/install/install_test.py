@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "trisnap"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "trisnap", "support"))
 from installed_programs import Installed, References, check_tree, tree_files  # noqa: E402
 from run_helpers import Failures  # noqa: E402
 

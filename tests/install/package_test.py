@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "trisnap"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "trisnap", "support"))
 from install_test import hidden_folders  # noqa: E402
 from installed_programs import Installed, References, check_tree  # noqa: E402
 from run_helpers import Failures  # noqa: E402

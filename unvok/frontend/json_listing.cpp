@@ -55,26 +55,17 @@ void number_or_null(JsonLine& line, const char* name, bool present, std::int64_t
   }
 }
 
-// The stored date and time in ISO 8601 without a zone, or null.
+// The stored date and time in ISO 8601 without a zone, or null when they
+// name no valid moment.
 void modified(JsonLine& line, bool present, std::uint16_t date, std::uint16_t time) {
   key(line, "modified");
-  DosTime t;
-  if (!present || !unpack_dos_time(date, time, t)) {
+  DosTime valid;
+  if (!present || !unpack_dos_time(date, time, valid)) {
     line.text("null");
     return;
   }
   line.put('"');
-  line.number(t.year, 4, true);
-  line.put('-');
-  line.number(t.month, 2, true);
-  line.put('-');
-  line.number(t.day, 2, true);
-  line.put('T');
-  line.number(t.hours, 2, true);
-  line.put(':');
-  line.number(t.minutes, 2, true);
-  line.put(':');
-  line.number(t.seconds, 2, true);
+  line.dos_date_time(date, time, 'T');
   line.put('"');
 }
 
@@ -130,14 +121,9 @@ void json_entry(int method) {
   const EntryHeader& h = state.front.header;
   const bool file = method != 30;
   // The path with '/' between levels, a directory's without its closing one.
-  char path[512];
-  const char separator = state.sys->conventions().separator;
-  unsigned n = 0;
-  for (const char* at = entry_name(); *at != 0 && n + 1 < sizeof path; ++at) {
-    path[n++] = *at == separator ? '/' : *at;
-  }
-  if (!file && n > 0 && path[n - 1] == '/') --n;
-  path[n] = 0;
+  char path[512];  // names below the target fit the 200 bytes of room
+  const std::size_t n = entry_path(path, sizeof path);
+  if (!file && n > 0 && path[n - 1] == '/') path[n - 1] = 0;
 
   JsonLine line;
   line.put('{');

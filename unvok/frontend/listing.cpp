@@ -33,21 +33,6 @@ void sizes(Line& line, std::uint64_t size, std::uint64_t stored) {
   line.text("%");
 }
 
-// The stored DOS date and time as they stand, valid or not.
-void date_and_time(Line& line, std::uint16_t date, std::uint16_t time) {
-  line.number(1980 + (date >> 9), 4);
-  line.text("-");
-  line.number((date >> 5) & 15, 2, true);
-  line.text("-");
-  line.number(date & 31, 2, true);
-  line.spaces(1);
-  line.number(time >> 11, 2, true);
-  line.text(":");
-  line.number((time >> 5) & 63, 2, true);
-  line.text(":");
-  line.number((time & 31) * 2, 2, true);
-}
-
 }  // namespace
 
 const char* method_word(int method) {
@@ -99,7 +84,7 @@ void list_entry(int method) {
   line.spaces(1);
   line.text(method_word(method), 8);
   line.spaces(1);
-  date_and_time(line, h.date, h.time);
+  line.dos_date_time(h.date, h.time, ' ');
   if (method != 30) {
     line.spaces(1);
     line.hex4(h.crc);

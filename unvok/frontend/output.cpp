@@ -139,6 +139,16 @@ const char* output_name() { return state.front.target_path; }
 
 const char* entry_name() { return state.front.pool + state.front.levels[0].append_at; }
 
+std::size_t entry_path(char* out, std::size_t capacity) {
+  const char separator = state.sys->conventions().separator;
+  std::size_t n = 0;
+  for (const char* at = entry_name(); *at != 0 && n + 1 < capacity; ++at) {
+    out[n++] = *at == separator ? '/' : *at;
+  }
+  out[n] = 0;
+  return n;
+}
+
 int prepare_output(int method) {
   FrontEndState& f = state.front;
   if (method == 31) {
@@ -161,7 +171,7 @@ int prepare_output(int method) {
     return cannot_create(name);
   }
   std::memcpy(at, name, length + 1);
-  const LevelChoice choice = choose_entry(entry_name());
+  const LevelChoice choice = choose_entry();
   // A listing, a test or data to standard output composes the names and
   // makes nothing; directories are made for the entries taken.
   const bool making = !f.listing && !f.testing && !f.to_standard_output;

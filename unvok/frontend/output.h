@@ -3,6 +3,8 @@
 // and time.
 #pragma once
 
+#include <cstddef>
+
 namespace unvok {
 
 // What prepare_output gives for a file that is passed by (not taken by the
@@ -26,6 +28,11 @@ const char* output_name();
 
 // The name below the target: open directories and the stored name.
 const char* entry_name();
+
+// entry_name with '/' between levels on every system, into out, which holds
+// capacity bytes (more than the longest name below the target); returns its
+// length.
+std::size_t entry_path(char* out, std::size_t capacity);
 
 void set_output_date();
 

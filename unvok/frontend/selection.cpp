@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frontend/output.h"
 #include "frontend/pattern.h"
 #include "messages.h"
 
@@ -37,15 +38,12 @@ void add_pattern(PatternList& list, char* text) {
   ++list.count;
 }
 
-LevelChoice choose_entry(const char* name) {
+LevelChoice choose_entry() {
   FrontEndState& f = state.front;
   const LevelChoice inherited = f.levels[f.level].choice;
   if (inherited == LevelChoice::excluded) return LevelChoice::excluded;
   char path[512];  // names below the target fit the 200 bytes of room
-  const char separator = state.sys->conventions().separator;
-  std::size_t n = 0;
-  for (; name[n] != 0 && n + 1 < sizeof path; ++n) path[n] = name[n] == separator ? '/' : name[n];
-  path[n] = 0;
+  entry_path(path, sizeof path);
   const bool taken = matches_any(f.take, path);
   if (matches_any(f.pass_by, path)) return LevelChoice::excluded;
   if (taken || inherited == LevelChoice::chosen || f.take.count == 0) return LevelChoice::chosen;

@@ -17,12 +17,11 @@ namespace unvok {
 // end the run.
 void add_pattern(PatternList& list, char* text);
 
-// The choice for the entry whose name below the target (the system's
-// separators, a directory's with none at its end) is name, inside the
-// current level: chosen, excluded, or open (not taken itself; for a
-// directory, each entry in it is matched on its own). Marks every -i
-// pattern that matches it.
-LevelChoice choose_entry(const char* name);
+// The choice for the entry whose name is composed below the target (a
+// directory's without its closing separator), inside the current level:
+// chosen, excluded, or open (not taken itself; for a directory, each entry
+// in it is matched on its own). Marks every -i pattern that matches it.
+LevelChoice choose_entry();
 
 // After the archive's end marker: names every -i pattern that matched no
 // entry, each making the exit code 1.

@@ -37,6 +37,20 @@ void TextLine::spaces(int n) {
   for (; n > 0; --n) put(' ');
 }
 
+void TextLine::dos_date_time(std::uint16_t date, std::uint16_t time, char between) {
+  number(1980 + (date >> 9), 4);
+  put('-');
+  number((date >> 5) & 15, 2, true);
+  put('-');
+  number(date & 31, 2, true);
+  put(between);
+  number(time >> 11, 2, true);
+  put(':');
+  number((time >> 5) & 63, 2, true);
+  put(':');
+  number((time & 31) * 2, 2, true);
+}
+
 const char* TextLine::c_str() {
   buffer_[length_] = 0;
   return buffer_;

@@ -18,6 +18,9 @@ class TextLine {
   void number(std::int64_t value, int width = 0, bool zeros = false);
   void hex4(unsigned value);
   void spaces(int n);
+  // The stored DOS date and time as they stand, valid or not:
+  // YYYY-MM-DD, between, HH:MM:SS.
+  void dos_date_time(std::uint16_t date, std::uint16_t time, char between);
   unsigned length() const { return length_; }
   // The line so far, NUL-terminated.
   const char* c_str();

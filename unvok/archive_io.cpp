@@ -37,6 +37,30 @@ Chunk entry_bytes_in_load() {
                p.compressed_left <= held};
 }
 
+void give_up_load() {
+  PipelineState& p = state.pipe;
+  const Chunk in = entry_bytes_in_load();
+  p.compressed_left -= static_cast<std::uint32_t>(in.end - in.begin);
+  p.in_pos = 0;
+  p.in_count = 0;
+  p.ungarbled_to = 0;
+  p.carry_count = 0;
+}
+
+std::uint16_t read_entry_data(std::uint8_t* buffer, std::uint16_t size) {
+  PipelineState& p = state.pipe;
+  if (p.compressed_left < size) size = static_cast<std::uint16_t>(p.compressed_left);
+  if (size == 0 || p.in_eof) return 0;
+  const long got = state.sys->read(state.front.archive, buffer, size);
+  if (got < 0) fail_loudly(read_failure_text);
+  if (got == 0) {
+    p.in_eof = true;
+    return 0;
+  }
+  p.compressed_left -= static_cast<std::uint32_t>(got);
+  return static_cast<std::uint16_t>(got);
+}
+
 void keep_unread(std::uint16_t from) {
   PipelineState& p = state.pipe;
   const std::uint16_t tail = static_cast<std::uint16_t>(p.in_count - from);

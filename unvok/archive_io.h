@@ -21,6 +21,18 @@ bool refill_input();
 // has passed it.
 Chunk entry_bytes_in_load();
 
+// For a decoder that takes the rest of its entry straight from the archive
+// into its own buffer, once it has used this entry's bytes of this load: the
+// load is given up (in_buf empty, the bytes counted off compressed_left), so
+// the file position stands at the first byte of the rest.
+void give_up_load();
+
+// Reads up to size bytes of what is left of the entry into buffer (after
+// give_up_load) and counts them off compressed_left: the number read, 0 when
+// nothing is left or the archive has ended (then in_eof is set and
+// compressed_left stays above 0). A read error ends the program.
+std::uint16_t read_entry_data(std::uint8_t* buffer, std::uint16_t size);
+
 // Keeps in_buf[from .. in_count) over the next refill: moves them to the
 // start of in_buf and counts them in carry_count (none when from is
 // in_count).

@@ -3,7 +3,10 @@
 
 namespace unvok {
 
-void copy_stored();  // this load's bytes straight into the output buffer (method 2)
-void copy_packed();  // this load's bytes into the intermediate buffer for the expander (method 3)
+// The entry's bytes into the output buffer (method 2), or into the
+// intermediate buffer for the expander (method 3): those of this load, then,
+// without a password, the rest of the entry read straight from the archive.
+void copy_stored();
+void copy_packed();
 
 }  // namespace unvok

@@ -39,6 +39,9 @@ void AdaptiveCode::lead_new_block(unsigned n) {
 
 void AdaptiveCode::init() {
   reset_records();
+  table_stale = true;
+  table_node_count = 0;
+  for (unsigned n = 0; n < nodes; ++n) above_table[n] = 0;
   std::uint16_t leaves = take_record();
   for (unsigned s = 0; s < symbols; ++s) {
     unsigned n = last_node - s;
@@ -79,6 +82,7 @@ void AdaptiveCode::update(unsigned symbol) {
       std::int16_t moved = child[n];
       child[n] = child[lead];
       child[lead] = moved;
+      if ((above_table[n] | above_table[lead]) != 0) table_stale = true;
       adopt(n);
       adopt(lead);
       leader[record] = static_cast<std::uint16_t>(lead + 1);
@@ -101,7 +105,38 @@ void AdaptiveCode::update(unsigned symbol) {
   }
 }
 
+// The entries of the bit values that begin with prefix (depth bits) lead to
+// node; below table depth an internal node's children are followed.
+void AdaptiveCode::fill_table(unsigned node, unsigned depth, unsigned prefix) {
+  if (depth == table_bits || child[node] < 0) {
+    const unsigned first = prefix << (table_bits - depth);
+    const unsigned count = 1u << (table_bits - depth);
+    const auto entry = static_cast<std::uint16_t>(node | (depth << depth_shift));
+    for (unsigned i = 0; i < count; ++i) table[first + i] = entry;
+    if (depth < table_bits) {
+      above_table[node] = 1;
+      table_nodes[table_node_count++] = static_cast<std::uint16_t>(node);
+    }
+    return;
+  }
+  above_table[node] = 1;
+  table_nodes[table_node_count++] = static_cast<std::uint16_t>(node);
+  const auto zero = static_cast<unsigned>(child[node]);
+  fill_table(zero, depth + 1, prefix << 1);
+  fill_table(zero - 1, depth + 1, (prefix << 1) | 1u);
+}
+
+void AdaptiveCode::build_table() {
+  for (unsigned i = 0; i < table_node_count; ++i) above_table[table_nodes[i]] = 0;
+  table_node_count = 0;
+  const auto zero = static_cast<unsigned>(child[0]);
+  fill_table(zero, 1, 0);
+  fill_table(zero - 1, 1, 1);
+  table_stale = false;
+}
+
 void AdaptiveCode::rebuild() {
+  table_stale = true;
   // Gather the leaves, in node order (largest weight first), halved.
   unsigned gathered = 0;
   for (unsigned n = 0; n < nodes; ++n) {

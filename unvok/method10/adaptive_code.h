@@ -7,6 +7,12 @@
 // have adjacent numbers. Runs of nodes of equal weight form blocks, whose
 // leader (lowest node number) is found in one step through the block record,
 // so an update costs a few steps per node on the symbol's path.
+//
+// The first table_bits bits of a symbol are looked up at once: the table
+// gives, for each value of those bits, the node they lead to from the root
+// (a leaf, when a code is that short or shorter) and how many of them that
+// takes. It depends on the nodes above its depth only; an update that moves a
+// subtree at one of them marks it stale, and the next symbol rebuilds it.
 #pragma once
 
 #include <cstdint>
@@ -34,19 +40,42 @@ struct AdaptiveCode {
   std::uint16_t free_record[block_records];  // stack of unused block records
   std::uint16_t free_count;                  // records on the stack
 
+  // the look-up of the first bits
+  static constexpr unsigned table_bits = 5;
+  static constexpr unsigned table_size = 1u << table_bits;
+  static constexpr unsigned depth_shift = 10;  // node numbers are below 1 << 10
+  // Indexed by the next table_bits bits: the node they lead to (low 10 bits)
+  // and the bits it takes, 1 to table_bits (above).
+  std::uint16_t table[table_size];
+  std::uint8_t above_table[nodes];  // 1: the node is at depth 1 to table_bits - 1
+  std::uint16_t table_nodes[table_size];  // the nodes marked in above_table
+  std::uint16_t table_node_count;         // their number
+  bool table_stale;                       // the tree above table depth has changed
+
   // The symbol of a leaf's child entry.
   static unsigned leaf_symbol(std::int16_t entry) { return static_cast<unsigned>(~entry) >> 1; }
 
   // Builds the starting tree; at every method-10 entry.
   void init();
 
-  // Reads one symbol bit by bit, counts it and returns it (0 to 313).
+  // Reads one symbol, counts it and returns it (0 to 313): its first bits
+  // through the table when the bit buffer holds them, the rest bit by bit.
   unsigned decode(BitInput& in) {
     const std::int16_t* const c = child;
-    std::int16_t n = c[0];
-    do {
-      n = c[n - static_cast<int>(in.bit())];
-    } while (n >= 0);
+    in.top_up();
+    std::int16_t n;
+    if (in.held() >= table_bits) {
+      if (table_stale) build_table();
+      const unsigned entry = table[in.peek_held(table_bits)];
+      in.skip(entry >> depth_shift);
+      n = c[entry & ((1u << depth_shift) - 1)];
+      while (n >= 0) n = c[n - static_cast<int>(in.bit())];
+    } else {
+      n = c[0];
+      do {
+        n = c[n - static_cast<int>(in.bit())];
+      } while (n >= 0);
+    }
     const unsigned symbol = leaf_symbol(n);
     update(symbol);
     return symbol;
@@ -58,12 +87,17 @@ struct AdaptiveCode {
   // Halves every weight (rounding up) and rebuilds the tree; from update.
   void rebuild();
 
+  // Fills the table from the tree as it stands and marks the nodes above its
+  // depth.
+  void build_table();
+
  private:
   void reset_records();
   std::uint16_t take_record() { return free_record[--free_count]; }
   void give_back_record(std::uint16_t record) { free_record[free_count++] = record; }
   void adopt(unsigned n);
   void lead_new_block(unsigned n);
+  void fill_table(unsigned node, unsigned depth, unsigned prefix);
 };
 
 }  // namespace unvok

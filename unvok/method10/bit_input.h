@@ -1,7 +1,7 @@
 // Bit input of the method-10 decoder.
 //
 // The decoder reads its bit stream straight from the input buffer, most
-// significant bit first, one byte at a time into a 16-bit buffer. Near the end
+// significant bit first, one byte at a time into a 32-bit buffer. Near the end
 // of the bytes the buffer holds it stops early and leaves the unread tail (at
 // most three bytes) to be kept over the refill, so that the next load
 // continues the stream without a gap.
@@ -9,8 +9,12 @@
 // A BitInput is a value: the decoding loop works on a local copy, which the
 // compiler keeps in registers, and puts it back into the decoder when it
 // hands output on or returns. Every read is inline, since it runs for every
-// bit of the stream. The buffer is refilled only when it runs short: below 8
-// bits for a peek or a multi-bit read, empty for a single bit.
+// bit of the stream. The buffer is refilled when it runs short: below 8 bits
+// for a peek or a multi-bit read, empty for a single bit. top_up() fills it
+// further ahead, but only with bytes before quick_end, which neither end the
+// chunk nor reach the stop point: every byte from there on is still fetched
+// at the same place in the stream, so where a call stops and which bytes are
+// kept do not change.
 #pragma once
 
 #include <algorithm>
@@ -68,8 +72,8 @@ class BitInput {
   // The next bit of the stream, 0 or 1.
   unsigned bit() {
     if (count_ == 0) refill();
-    const unsigned b = (buffer_ >> 15) & 1u;
-    buffer_ = (buffer_ << 1) & 0xFFFFu;
+    const std::uint32_t b = buffer_ >> 31;
+    buffer_ <<= 1;
     --count_;
     return b;
   }
@@ -77,16 +81,35 @@ class BitInput {
   // The next 8 bits of the stream, not taken.
   unsigned peek8() {
     if (count_ < 8) refill();
-    return buffer_ >> 8;
+    return buffer_ >> 24;
   }
 
   // Takes the next n bits (1 to 8), first bit most significant.
   unsigned bits(unsigned n) {
     if (count_ < 8) refill();
-    const unsigned value = buffer_ >> (16 - n);
-    buffer_ = (buffer_ << n) & 0xFFFFu;
+    const std::uint32_t value = buffer_ >> (32 - n);
+    buffer_ <<= n;
     count_ -= n;
     return value;
+  }
+
+  // Fetches bytes before quick_end while the buffer has room for one.
+  void top_up() {
+    while (count_ <= 24 && read_pos_ < quick_end_) {
+      buffer_ |= static_cast<std::uint32_t>(in_[read_pos_++]) << (24 - count_);
+      count_ += 8;
+    }
+  }
+
+  // The bits the buffer holds, unread.
+  unsigned held() const { return count_; }
+
+  // The next n bits (1 to 16) of those held, not taken; then skip(n) takes
+  // them. Neither fetches: the caller has checked held().
+  unsigned peek_held(unsigned n) const { return buffer_ >> (32 - n); }
+  void skip(unsigned n) {
+    buffer_ <<= n;
+    count_ -= n;
   }
 
  private:
@@ -95,7 +118,7 @@ class BitInput {
   void refill() {
     if (read_pos_ < quick_end_) {
       // Neither the chunk's end nor the stop point is near.
-      buffer_ |= static_cast<unsigned>(in_[read_pos_++]) << (8 - count_);
+      buffer_ |= static_cast<std::uint32_t>(in_[read_pos_++]) << (24 - count_);
       count_ += 8;
       return;
     }
@@ -105,7 +128,7 @@ class BitInput {
       stop_ = true;
       return;
     }
-    buffer_ |= static_cast<unsigned>(in_[read_pos_++]) << (8 - count_);
+    buffer_ |= static_cast<std::uint32_t>(in_[read_pos_++]) << (24 - count_);
     count_ += 8;
     check_stop();
   }
@@ -120,8 +143,8 @@ class BitInput {
   }
 
   // bit accumulator (kept from one load to the next)
-  unsigned buffer_ = 0;  // unread bits at the top of 16, in stream order; the rest 0
-  unsigned count_ = 0;   // number of unread bits in buffer_, at most 16
+  std::uint32_t buffer_ = 0;  // unread bits at the top, in stream order; the rest 0
+  unsigned count_ = 0;        // number of unread bits in buffer_, at most 32
 
   // current chunk (set anew by every start)
   const std::uint8_t* in_ = nullptr;  // the input buffer

@@ -5,6 +5,8 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <atomic>
+
 #include "pipeline/crc16.h"
 
 namespace unvok {
@@ -37,8 +39,9 @@ bool processor_multiplies_carry_less() {
   return (ecx & bit_PCLMUL) != 0 && (edx & bit_SSE2) != 0;
 }
 
-// Asked once, before the program starts extracting.
-const bool folding = processor_multiplies_carry_less();
+// The processor's answer, asked at the first CRC rather than at start-up, so
+// that a run which checks nothing asks nothing: 0 not asked yet, 1 yes, 2 no.
+std::atomic<unsigned char> folding{0};
 
 // The folding steps: 16 bytes S = L x^64 + H carried over the next n bits are
 // congruent to x L (x^(n+63) mod P) + x H (x^(n-1) mod P), which is of degree
@@ -58,7 +61,14 @@ __attribute__((target("pclmul,sse2"))) inline __m128i load16(const std::uint8_t*
 
 }  // namespace
 
-bool crc_folding_available() { return folding; }
+bool crc_folding_available() {
+  unsigned char known = folding.load(std::memory_order_relaxed);
+  if (known == 0) {
+    known = processor_multiplies_carry_less() ? 1 : 2;
+    folding.store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
+}
 
 // Folds the data into a 16-byte remainder with the same CRC: four remainders
 // of 16 bytes side by side, each carried over the 512 bits to its next block,

@@ -25,6 +25,41 @@ class SlotCheck final : public CheckStage {
   void check(OutBuffer&) override { call(process_check); }
 };
 
+// The output buffer handed to the LZW decoder as its intermediate buffer,
+// and the check process as the stage that empties it: method 9's strings go
+// straight into the output buffer. The caller puts mid.count back into the
+// output buffer when the decoder returns.
+class OutputAsMid final : public Expander {
+ public:
+  OutputAsMid() : mid{state.pipe.out.data, state.pipe.out.count, state.pipe.out.capacity} {}
+
+  void expand(MidBuffer& filled) override {
+    state.pipe.out.count = filled.count;
+    call(process_check);
+    filled.count = state.pipe.out.count;
+  }
+
+  MidBuffer mid;
+};
+
+// Whether method 9's decoder can write into the output buffer: it is no
+// smaller than the intermediate buffer, which the decoder's longest string
+// is sized for. With memory short it is not, and the strings go through the
+// intermediate buffer and the plain expander.
+bool output_takes_strings() { return state.pipe.out.capacity >= state.pipe.mid.capacity; }
+
+// A bad code has its message. A bad width has its own, fails the run, and adds
+// the damaged-file line unless the bad-code message already stands.
+void report_lzw_errors() {
+  const LzwDecoder& lzw = decoders().lzw;
+  if (lzw.bad_code()) show("\r\nDecompression errors: invalid, damaged or encrypted file.");
+  if (lzw.bad_width()) {
+    show("\r\nFile is compressed using more bits than I can handle.");
+    mark_damaged_data();
+    if (!lzw.bad_code()) show("\r\n   Invalid, damaged or encrypted file.");
+  }
+}
+
 }  // namespace
 
 void lzw_init() {
@@ -37,18 +72,26 @@ void lzw_process() {
   decoders().lzw.decode(entry_bytes_in_load(), state.pipe.mid, next);
 }
 
-// A bad code has its message. A bad width has its own, fails the run, and adds
-// the damaged-file line unless the bad-code message already stands.
 void lzw_finish() {
   SlotExpander next;
-  LzwDecoder& lzw = decoders().lzw;
-  lzw.finish(state.pipe.mid, next);
-  if (lzw.bad_code()) show("\r\nDecompression errors: invalid, damaged or encrypted file.");
-  if (lzw.bad_width()) {
-    show("\r\nFile is compressed using more bits than I can handle.");
-    mark_damaged_data();
-    if (!lzw.bad_code()) show("\r\n   Invalid, damaged or encrypted file.");
-  }
+  decoders().lzw.finish(state.pipe.mid, next);
+  report_lzw_errors();
+  call(finish_expander);
+}
+
+void lzw_plain_process() {
+  if (!output_takes_strings()) return lzw_process();
+  OutputAsMid next;
+  decoders().lzw.decode(entry_bytes_in_load(), next.mid, next);
+  state.pipe.out.count = next.mid.count;
+}
+
+void lzw_plain_finish() {
+  if (!output_takes_strings()) return lzw_finish();
+  OutputAsMid next;
+  decoders().lzw.finish(next.mid, next);
+  state.pipe.out.count = next.mid.count;
+  report_lzw_errors();
   call(finish_expander);
 }
 

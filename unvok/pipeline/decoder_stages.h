@@ -9,6 +9,11 @@ void lzw_init();
 void lzw_process();
 void lzw_finish();
 
+// decoder slots of method 9: the strings straight into the output buffer
+// (through the plain expander when memory is short)
+void lzw_plain_process();
+void lzw_plain_finish();
+
 // decoder slots of method 10
 void method10_init();
 void method10_process();
@@ -19,8 +24,8 @@ void rle_init();
 void rle_process();
 void rle_finish();
 
-// expander process of method 9: the intermediate buffer straight into the
-// output buffer
+// expander process of method 9 when memory is short: the intermediate buffer
+// straight into the output buffer
 void plain_process();
 
 }  // namespace unvok

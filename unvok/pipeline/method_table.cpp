@@ -39,8 +39,8 @@ constexpr StageDescriptor lzw_rle_method = {{
 
 constexpr StageDescriptor lzw_plain_method = {{
     input_init, lzw_init, pass_on<init_check>, check_init, output_init,
-    input_process, lzw_process, plain_process, check_process, write_output,
-    pass_on<finish_decoder>, lzw_finish, pass_on<finish_check>, pass_on<finish_output>,
+    input_process, lzw_plain_process, plain_process, check_process, write_output,
+    pass_on<finish_decoder>, lzw_plain_finish, pass_on<finish_check>, pass_on<finish_output>,
     write_output,
 }};
 

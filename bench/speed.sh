@@ -121,18 +121,23 @@ check() {
   rm -rf "${out:?}"/*
 }
 
-printf '%-52s %8s %8s %10s %10s\n' "work (ours / peer, $runs pairs)" median min target peer-s
+printf '%-52s %8s %8s %11s %8s %10s %10s %5s\n' "work (ours / peer, $runs pairs)" median min \
+  quartiles max target peer-s load
+# The one-minute load average of the machine.
+load() { cut -d' ' -f1 /proc/loadavg; }
 # A paired row: label, target, the size of the output in bytes (0: none),
-# then our command, --, the peer's command.
+# then our command, --, the peer's command. The spread is that of the
+# per-pair ratios: the minimum, the first and third quartiles and the
+# maximum; the load is the one-minute average when the row is done.
 row() {
   local label="$1" target="$2" bytes="$3"
   shift 3
   local result
   result="$("$helper" pair "$runs" "$out" -- "$@")" || { echo "$label: run failed" >&2; exit 1; }
-  read -r ratio best ours _ peer _ <<<"$result"
+  read -r ratio best ours _ peer _ q1 q3 worst <<<"$result"
   awk -v l="$label" -v r="$ratio" -v b="$best" -v t="$target" -v o="$ours" -v p="$peer" \
-      -v n="$bytes" 'BEGIN {
-    printf "%-52s %8.2f %8.2f %10s %10.4f", l, r, b, t, p
+      -v n="$bytes" -v q1="$q1" -v q3="$q3" -v w="$worst" -v load="$(load)" 'BEGIN {
+    printf "%-52s %8.2f %8.2f %5.2f-%5.2f %8.2f %10s %10.4f %5s", l, r, b, q1, q3, w, t, p, load
     if (n > 0) printf "   ours %.0f MB/s", n / 1e6 / o
     printf "\n"
   }'
@@ -143,7 +148,7 @@ if wanted unvok; then
 z_out=">$out/BENCH.DAT"
 # Method 9 holds the 13-bit stream of the data, method 8 the 12-bit stream of
 # its run-length coding, which is what compress -d restores from it.
-for lzw in "9 13 0.65 " "8 12 0.75 .rle"; do
+for lzw in "9 13 0.35 " "8 12 0.35 .rle"; do
   read -r method bits target plain <<<"$lzw"
   for kind in text binary; do
     size="$(stat -c %s "$data/$kind")"
@@ -158,13 +163,13 @@ for method in 2 3; do
   check "$out/BENCH.DAT" "$data/text" "$unvok" "$data/text.$method.vok" -q "$out"
 done
 check "$out/BENCH.DAT" "$data/text" cat "$data/text" "$z_out"
-row "method 2 (stored) vs cat" "<= 1.25" "$size" \
+row "method 2 (stored) vs cat" "<= 1.0" "$size" \
   "$unvok" "$data/text.2.vok" -q "$out" -- cat "$data/text" "$z_out"
-row "method 3 (run-length) vs cat" "<= 1.6" "$size" \
+row "method 3 (run-length) vs cat" "<= 1.1" "$size" \
   "$unvok" "$data/text.3.vok" -q "$out" -- cat "$data/text" "$z_out"
 check "$out/BENCH.DAT" "$data/text" "$unvok" "$data/text.10.vok" -q "$out"
 check "$out/BENCH.DAT" "$data/text" gzip -d -c "<$data/text.gz" "$z_out"
-row "method 10 vs gzip -d of the same text" "<= 2.2" "$size" \
+row "method 10 vs gzip -d of the same text" "<= 1.8" "$size" \
   "$unvok" "$data/text.10.vok" -q "$out" -- gzip -d -c "<$data/text.gz" "$z_out"
 check "$out/BENCH.DAT" /dev/null compress -d -c "<$data/empty.Z" "$z_out"
 row "empty archive vs compress -d of an empty .Z" "<= 1.0" 0 \
@@ -193,9 +198,9 @@ check "$out/SCENEHR.PCX" "$data/picture.pcx" "$trisnap" -o scene
 result="$("$helper" pair "$runs" "$out" -- "$trisnap" -o scene)" ||
   { echo "trisnap run failed" >&2; exit 1; }
 read -r median best <<<"$result"
-awk -v m="$median" -v b="$best" -v runs="$runs" 'BEGIN {
-  printf "%-52s %7.1fx %7.1fx %10s %10.4f   (%d runs, ours %.3f s)\n", "whole trisnap -o run (display none) vs hardware 41.4 s",
-    41.4 / m, 41.4 / b, ">= 150x", 41.4, runs, m
+awk -v m="$median" -v b="$best" -v runs="$runs" -v load="$(load)" 'BEGIN {
+  printf "%-52s %7.1fx %7.1fx %10s %10.4f   (%d runs, ours %.3f s, load %s)\n", "whole trisnap -o run (display none) vs hardware 41.4 s",
+    41.4 / m, 41.4 / b, ">= 500x", 41.4, runs, m, load
 }'
 fi
 

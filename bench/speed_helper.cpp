@@ -20,6 +20,7 @@
 //       each pair alternates. A word <FILE is standard input, >FILE standard
 //       output (both /dev/null otherwise). Prints one line:
 //         median(A/B) min(A/B) median(A) min(A) median(B) min(B)
+//         quartile1(A/B) quartile3(A/B) max(A/B)
 //       in seconds, or "median(A) min(A)" for A alone. A command that fails
 //       ends the helper with status 1.
 #include <fcntl.h>
@@ -201,6 +202,17 @@ double median(std::vector<double> v) {
 }
 
 double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double maximum(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// The value below which a share q of the values lie (linear between ranks).
+double quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  const double at = q * static_cast<double>(v.size() - 1);
+  const std::size_t below = static_cast<std::size_t>(at);
+  if (below + 1 >= v.size()) return v.back();
+  const double share = at - static_cast<double>(below);
+  return v[below] + share * (v[below + 1] - v[below]);
+}
 
 int pair(int argc, char** argv) {
   const int runs = std::atoi(argv[2]);
@@ -240,6 +252,10 @@ int pair(int argc, char** argv) {
   if (!ratios.empty()) std::printf("%.6f %.6f ", median(ratios), minimum(ratios));
   for (std::size_t k = 0; k < seconds.size(); ++k)
     std::printf("%s%.6f %.6f", k ? " " : "", median(seconds[k]), minimum(seconds[k]));
+  if (!ratios.empty()) {
+    std::printf(" %.6f %.6f %.6f", quantile(ratios, 0.25), quantile(ratios, 0.75),
+                maximum(ratios));
+  }
   std::printf("\n");
   return 0;
 }

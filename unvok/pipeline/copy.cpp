@@ -16,6 +16,20 @@ bool rest_read_directly(const Chunk& in) {
   return !in.data_ends && state.front.password[0] == 0;
 }
 
+// Reads the rest of the entry into the stage's buffer (data, its count and
+// capacity), a full buffer at a time, and hands each full buffer and the
+// last bytes to the expander process, which empties it.
+void read_rest_into(std::uint8_t* data, std::uint16_t& count, std::uint16_t capacity) {
+  give_up_load();
+  for (;;) {
+    const std::uint16_t got = read_entry_data(data + count, static_cast<std::uint16_t>(capacity - count));
+    if (got == 0) break;
+    count = static_cast<std::uint16_t>(count + got);
+    if (count == capacity) call(process_expander);
+  }
+  if (count > 0) call(process_expander);
+}
+
 }  // namespace
 
 // This load's bytes are copied into the output buffer; the rest of the entry
@@ -34,16 +48,7 @@ void copy_stored() {
     at += piece;
     call(process_expander);
   }
-  if (!rest_read_directly(in)) return;
-  give_up_load();
-  for (;;) {
-    const std::uint16_t room = static_cast<std::uint16_t>(p.out.capacity - p.out.count);
-    const std::uint16_t got = read_entry_data(p.out.data + p.out.count, room);
-    if (got == 0) break;
-    p.out.count = static_cast<std::uint16_t>(p.out.count + got);
-    if (p.out.count == p.out.capacity) call(process_expander);
-  }
-  if (p.out.count > 0) call(process_expander);
+  if (rest_read_directly(in)) read_rest_into(p.out.data, p.out.count, p.out.capacity);
 }
 
 // Likewise into the intermediate buffer, which the expander empties at every
@@ -60,16 +65,7 @@ void copy_packed() {
     at += piece;
     call(process_expander);
   }
-  if (!rest_read_directly(in)) return;
-  give_up_load();
-  for (;;) {
-    const std::uint16_t room = static_cast<std::uint16_t>(p.mid.capacity - p.mid.count);
-    const std::uint16_t got = read_entry_data(p.mid.data + p.mid.count, room);
-    if (got == 0) break;
-    p.mid.count = static_cast<std::uint16_t>(p.mid.count + got);
-    if (p.mid.count == p.mid.capacity) call(process_expander);
-  }
-  if (p.mid.count > 0) call(process_expander);
+  if (rest_read_directly(in)) read_rest_into(p.mid.data, p.mid.count, p.mid.capacity);
 }
 
 }  // namespace unvok

@@ -1,5 +1,6 @@
 // PCX module internals shared by its files (pcx_state.cpp defines the state,
-// pcx_name.cpp, pcx_planar.cpp, pcx_write.cpp, pcx_read.cpp, pcx_raw.cpp):
+// pcx_name.cpp, pcx_planar.cpp, pcx_kind.cpp, pcx_write.cpp, pcx_read.cpp,
+// pcx_raw.cpp):
 // the private part of the module state and the private operations. Nothing
 // outside the PCX module includes this.
 #pragma once
@@ -25,6 +26,12 @@ extern std::uint8_t PIXELCOLORNUM[MAXLINEPIXELS];
 extern EXTENDEDPALETTE COLOR256PALETTE;
 // 1 when the file last read carried a 256-colour palette, else 0.
 extern std::int16_t IS256COLORFILE;
+// 1 when the scan lines of the file being read are stored as they are,
+// without run-length coding, else 0.
+extern std::int16_t UNCODEDLINES;
+// One line of three byte planes of 320 pixels, the widest line read.
+inline constexpr std::uint16_t RGBLINESIZE = 3 * SCANLINESIZE;
+extern std::uint8_t RGBLINE[RGBLINESIZE];
 
 // Room for a file name with ".pcx" appended, terminator included.
 inline constexpr std::size_t PCXNAMESIZE = 80;
@@ -56,3 +63,26 @@ void PLANARTOCOLORNUMBERS(const std::uint8_t* LINE, std::uint16_t PLANES, std::u
 // fall outside LINE are dropped, planes from the ninth on stay 0.
 void COLORNUMBERSTOPLANAR(const std::uint8_t* PIXELS, std::uint16_t COUNT, std::uint16_t PLANES,
                           std::uint16_t PLANEBYTES, std::uint8_t (&LINE)[SCANLINESIZE]);
+
+// The layouts of picture the reader shows (pcx_kind.cpp).
+enum class PCXKIND : std::uint8_t {
+  UNSUPPORTED,
+  COLORNUMBERS,   // one byte a pixel, 320 wide
+  BITPLANES,      // planes of one bit a pixel
+  PACKEDNIBBLES,  // one plane of 4 bits a pixel, the left pixel high
+  RGBPLANES,      // red, green and blue planes of a byte a pixel, 320 wide
+};
+
+// The layout PCXDATA describes.
+PCXKIND PICTUREKIND();
+
+// Turns a line of packed 4-bit pixels (LINEBYTES bytes) into the colour
+// numbers of pixels 0 to COUNT - 1; pixels past the line are 0.
+void PACKEDTOCOLORNUMBERS(const std::uint8_t* LINE, std::uint16_t LINEBYTES, std::uint8_t* PIXELS,
+                          std::uint16_t COUNT);
+
+// Turns a line of red, green and blue planes of PLANEBYTES bytes each into
+// the 6-bit gray levels (0 to 63) of pixels 0 to COUNT - 1; pixels past a
+// plane are 0.
+void RGBTOGRAYLEVELS(const std::uint8_t* LINE, std::uint16_t PLANEBYTES, std::uint8_t* PIXELS,
+                     std::uint16_t COUNT);

@@ -3,13 +3,19 @@
 // loads them into an image buffer, and loads the file's palette into the
 // display.
 //
-// Scan lines are decoded one at a time into the static SCANLINE and turned
-// into colour numbers in the static PIXELCOLORNUM; decoding allocates
-// nothing. A file whose header asks for more than those buffers hold or
-// whose 640-wide picture has a height other than 200, 350 or 480 lines is a
-// kind of picture that is not supported; one whose runs would pass the end
-// of the 320-byte line buffer is a file with corrupt scan lines. Either way
-// nothing is ever written past a buffer.
+// Scan lines are decoded one at a time into the static SCANLINE (RGBLINE for
+// the three planes of a 24-bit picture) and turned into colour numbers in
+// the static PIXELCOLORNUM; decoding allocates nothing. The layouts shown are
+// those of pcx_kind.cpp. A file of another layout, one whose header asks for
+// more than the line buffers hold, or a 640-wide picture with a height other
+// than 200, 350 or 480 lines is a kind of picture that is not shown, refused
+// before anything is drawn; one whose runs would pass the end of its line
+// buffer is a file with corrupt scan lines. Either way nothing is ever
+// written past a buffer.
+//
+// Scan lines are run-length coded; a file that says it is not coded (ENCODE
+// 0) and whose size is exactly its lines stored as they are (and, for a
+// 320-wide picture, its 256-colour palette) is read without the code.
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -37,10 +43,24 @@ std::uint32_t LINELENGTH() {
   return std::uint32_t{PCXDATA.INFO.NUMOFPLANES} * PCXDATA.INFO.BYTESPERLINE;
 }
 
+// The buffer a scan line of the header's layout is decoded into, and its
+// size.
+std::uint8_t* LINEBUFFER() { return PICTUREKIND() == PCXKIND::RGBPLANES ? RGBLINE : SCANLINE; }
+std::uint32_t LINEBUFFERSIZE() {
+  return PICTUREKIND() == PCXKIND::RGBPLANES ? RGBLINESIZE : SCANLINESIZE;
+}
+
 // True when a scan line of the header's geometry fits the line buffers.
 bool LINEFITSBUFFERS() {
-  if (LINELENGTH() > SCANLINESIZE) return false;
-  return ONEBYTEPERPIXEL() || PCXDATA.INFO.BYTESPERLINE <= MAXPLANEBYTES;
+  switch (PICTUREKIND()) {
+    case PCXKIND::UNSUPPORTED: return false;
+    case PCXKIND::BITPLANES:
+      return LINELENGTH() <= SCANLINESIZE && PCXDATA.INFO.BYTESPERLINE <= MAXPLANEBYTES;
+    case PCXKIND::COLORNUMBERS:
+    case PCXKIND::PACKEDNIBBLES:
+    case PCXKIND::RGBPLANES: return LINELENGTH() <= LINEBUFFERSIZE();
+  }
+  return false;
 }
 
 // Lines of a 640-wide picture, from Y2; 0 when Y2 names no screen mode.
@@ -78,17 +98,53 @@ bool SETIMAGESIZE() {
   return IMAGEHEIGHT != 0;
 }
 
-// True when the header describes a kind of picture this reader shows: 320 x
-// 200 with one byte a pixel, or 640 wide with 200, 350 or 480 lines, in
-// scan lines that fit the line buffers. Sets IMAGEWIDTH and IMAGEHEIGHT as
-// SETIMAGESIZE does. Otherwise prints which kind the file holds.
+// True when the header describes a kind of picture this reader shows: a
+// layout of pcx_kind.cpp, 320 x 200 or 640 wide with 200, 350 or 480 lines,
+// in scan lines that fit the line buffers. Sets IMAGEWIDTH and IMAGEHEIGHT
+// as SETIMAGESIZE does. Otherwise prints which kind the file holds and the
+// kinds that are shown.
 bool SUPPORTEDKIND() {
   if (SETIMAGESIZE() && LINEFITSBUFFERS()) return true;
-  std::printf("Error PCX picture kind not supported: %u bits per pixel, %u planes, %lux%lu\n",
+  std::printf("Error PCX picture kind not supported: %u bits per pixel, %u planes, %lux%lu"
+              " (shown: 320x200 with 8 bits per pixel, 24 bits as gray, 4 bits packed or 1 bit"
+              " in 1 to 4 planes; 640x200, 640x350 or 640x480 with 1 bit in planes or 4 bits"
+              " packed)\n",
               unsigned{PCXDATA.PCXHEADER.BITPERPIX}, unsigned{PCXDATA.INFO.NUMOFPLANES},
               static_cast<unsigned long>(PCXDATA.PCXHEADER.X2) + 1,
               static_cast<unsigned long>(PCXDATA.PCXHEADER.Y2) + 1);
   return false;
+}
+
+// Whether the file being read, positioned right after its header, holds its
+// scan lines as they are: it says so (ENCODE 0) and its size after the
+// header is exactly IMAGEHEIGHT lines, or those and a marked 256-colour
+// palette. Leaves the file where it was.
+bool LINESAREUNCODED() {
+  if (PCXDATA.PCXHEADER.ENCODE != 0) return false;
+  const long START = std::ftell(PCXFILE);
+  if (START < 0 || std::fseek(PCXFILE, 0, SEEK_END) != 0) return false;
+  const long END = std::ftell(PCXFILE);
+  const long LINES = static_cast<long>(LINELENGTH()) * IMAGEHEIGHT;
+  bool UNCODED = END - START == LINES;
+  if (!UNCODED && END - START == LINES + static_cast<long>(sizeof(EXTENDEDPALETTE)) &&
+      std::fseek(PCXFILE, START + LINES, SEEK_SET) == 0) {
+    UNCODED = std::getc(PCXFILE) == PALETTEMARKER;
+  }
+  return std::fseek(PCXFILE, START, SEEK_SET) == 0 && UNCODED;
+}
+
+// A picture shown in another layout than the writer's is held in an image
+// buffer as the writer's kind of its size: 320 x 200 a byte a pixel, 640
+// wide in four bit planes. The header then describes the buffer, so that it
+// can be written back.
+void DESCRIBEASWRITERKIND() {
+  const PCXKIND KIND = PICTUREKIND();
+  if (KIND == PCXKIND::COLORNUMBERS || (KIND == PCXKIND::BITPLANES && IMAGEWIDTH == 640)) return;
+  const bool WIDE = IMAGEWIDTH == 640;
+  PCXDATA.PCXHEADER.BITPERPIX = WIDE ? 1 : 8;
+  PCXDATA.INFO.NUMOFPLANES = WIDE ? 4 : 1;
+  PCXDATA.INFO.BYTESPERLINE = WIDE ? 80 : 320;
+  PCXDATA.PCXHEADER.ENCODE = PCXRUNLENGTH;
 }
 
 void CLOSEPCXFILE() {
@@ -106,11 +162,21 @@ void TODACVALUES(COLORREGISTER* PALETTE, std::uint16_t COUNT) {
 }
 
 // Reads the 769 bytes after the image data; the file has a 256-colour
-// palette when all were read and the marker is 12.
+// palette when all were read and the marker is 12. A 24-bit picture is shown
+// on the 64-gray palette whatever follows its lines.
 void READCOLOR256PALETTE() {
   IS256COLORFILE = 0;
   if (std::fread(&COLOR256PALETTE, sizeof COLOR256PALETTE, 1, PCXFILE) == 1 &&
       COLOR256PALETTE.EXTENDEDPALETTE == PALETTEMARKER) {
+    IS256COLORFILE = 1;
+  }
+  if (PICTUREKIND() == PCXKIND::RGBPLANES) {
+    COLOR256PALETTE.EXTENDEDPALETTE = PALETTEMARKER;
+    for (int I = 0; I < 256; ++I) {
+      COLOR256PALETTE.PALETTE[I].RED = static_cast<std::uint8_t>(GRAY64COLORPALETTE[I].RED << 2);
+      COLOR256PALETTE.PALETTE[I].GREEN = static_cast<std::uint8_t>(GRAY64COLORPALETTE[I].GREEN << 2);
+      COLOR256PALETTE.PALETTE[I].BLUE = static_cast<std::uint8_t>(GRAY64COLORPALETTE[I].BLUE << 2);
+    }
     IS256COLORFILE = 1;
   }
 }
@@ -167,6 +233,7 @@ void DRAWDECODEDLINE(std::uint16_t Y) {
 
 std::int16_t READPCXFILEHDR(const char* FILENAME, std::int16_t VERBOSE) {
   IS256COLORFILE = 0;
+  UNCODEDLINES = 0;
   CLOSEPCXFILE();
 
   char EXTENDEDNAME[PCXNAMESIZE];
@@ -197,35 +264,52 @@ std::int16_t READPCXFILEHDR(const char* FILENAME, std::int16_t VERBOSE) {
 std::int16_t EXPANDSCANLINE(std::FILE* INFILE) {
   if (!LINEFITSBUFFERS()) return 0;
 
+  std::uint8_t* LINE = LINEBUFFER();
+  const std::uint32_t SIZE = LINEBUFFERSIZE();
   const std::uint32_t LENGTH = LINELENGTH();
-  std::uint32_t FILLED = 0;
-  while (FILLED < LENGTH) {
-    int DATA = std::getc(INFILE);
-    if (DATA == EOF) return 0;
-    std::uint32_t COUNT = 1;
-    if ((static_cast<unsigned>(DATA) & COUNTFLAG) == COUNTFLAG) {
-      COUNT = static_cast<unsigned>(DATA) & COUNTMASK;
-      DATA = std::getc(INFILE);
+  if (UNCODEDLINES == 1) {
+    if (LENGTH > 0 && std::fread(LINE, LENGTH, 1, INFILE) != 1) return 0;
+  } else {
+    std::uint32_t FILLED = 0;
+    while (FILLED < LENGTH) {
+      int DATA = std::getc(INFILE);
       if (DATA == EOF) return 0;
+      std::uint32_t COUNT = 1;
+      if ((static_cast<unsigned>(DATA) & COUNTFLAG) == COUNTFLAG) {
+        COUNT = static_cast<unsigned>(DATA) & COUNTMASK;
+        DATA = std::getc(INFILE);
+        if (DATA == EOF) return 0;
+      }
+      // The surplus of a run past the line is dropped, but a run that would
+      // pass the end of the line buffer marks the line as corrupt.
+      if (FILLED + COUNT > SIZE) return 0;
+      std::memset(LINE + FILLED, DATA, COUNT);
+      FILLED += COUNT;
     }
-    // The surplus of a run past the line is dropped, but a run that would
-    // pass the end of the line buffer marks the line as corrupt.
-    if (FILLED + COUNT > SCANLINESIZE) return 0;
-    std::memset(SCANLINE + FILLED, DATA, COUNT);
-    FILLED += COUNT;
   }
   // A line shorter than the buffer leaves the rest of it 0, so that neither
   // a dropped surplus nor an earlier line shows as pixels.
-  if (LENGTH < SCANLINESIZE) std::memset(SCANLINE + LENGTH, 0, SCANLINESIZE - LENGTH);
+  if (LENGTH < SIZE) std::memset(LINE + LENGTH, 0, SIZE - LENGTH);
 
   const std::uint16_t WIDTH = IMAGEWIDTH < MAXLINEPIXELS ? IMAGEWIDTH : MAXLINEPIXELS;
-  if (ONEBYTEPERPIXEL()) {
-    std::memcpy(PIXELCOLORNUM, SCANLINE, WIDTH < SCANLINESIZE ? WIDTH : SCANLINESIZE);
-  } else {
-    const std::uint16_t DECODED = static_cast<std::uint16_t>(8 * PCXDATA.INFO.BYTESPERLINE);
-    std::memset(PIXELCOLORNUM, 0, WIDTH > DECODED ? WIDTH : DECODED);
-    PLANARTOCOLORNUMBERS(SCANLINE, PCXDATA.INFO.NUMOFPLANES, PCXDATA.INFO.BYTESPERLINE,
-                         PIXELCOLORNUM);
+  switch (PICTUREKIND()) {
+    case PCXKIND::COLORNUMBERS:
+      std::memcpy(PIXELCOLORNUM, SCANLINE, WIDTH < SCANLINESIZE ? WIDTH : SCANLINESIZE);
+      break;
+    case PCXKIND::PACKEDNIBBLES:
+      PACKEDTOCOLORNUMBERS(SCANLINE, PCXDATA.INFO.BYTESPERLINE, PIXELCOLORNUM, WIDTH);
+      break;
+    case PCXKIND::RGBPLANES:
+      RGBTOGRAYLEVELS(RGBLINE, PCXDATA.INFO.BYTESPERLINE, PIXELCOLORNUM, WIDTH);
+      break;
+    case PCXKIND::BITPLANES:
+    case PCXKIND::UNSUPPORTED: {
+      const std::uint16_t DECODED = static_cast<std::uint16_t>(8 * PCXDATA.INFO.BYTESPERLINE);
+      std::memset(PIXELCOLORNUM, 0, WIDTH > DECODED ? WIDTH : DECODED);
+      PLANARTOCOLORNUMBERS(SCANLINE, PCXDATA.INFO.NUMOFPLANES, PCXDATA.INFO.BYTESPERLINE,
+                           PIXELCOLORNUM);
+      break;
+    }
   }
   return 1;
 }
@@ -262,6 +346,7 @@ std::int16_t READPCXFILETOBUF(const char* FILENAME, std::uint8_t** BUFFERPTR) {
     CLOSEPCXFILE();
     return PCX_CORRUPT;
   }
+  UNCODEDLINES = LINESAREUNCODED() ? 1 : 0;
 
   auto* BUFFER =
       static_cast<std::uint8_t*>(console::alloc_zeroed(std::uint32_t{IMAGEWIDTH} * IMAGEHEIGHT, 1));
@@ -283,6 +368,7 @@ std::int16_t READPCXFILETOBUF(const char* FILENAME, std::uint8_t** BUFFERPTR) {
 
   READCOLOR256PALETTE();
   CLOSEPCXFILE();
+  DESCRIBEASWRITERKIND();
   *BUFFERPTR = BUFFER;
   return PCX_OK;
 }
@@ -324,6 +410,7 @@ void DISPLAYPCXFILE(const char* FILENAME, std::int16_t VERBOSE) {
   }
 
   if (!SUPPORTEDKIND()) console::exit_program(PCX_CORRUPT);
+  UNCODEDLINES = LINESAREUNCODED() ? 1 : 0;
 
   INITGRAPHICS();
   if (IMAGEWIDTH == 320) {

@@ -152,7 +152,9 @@ TEST_F(PcxRead, FailuresLeaveNoBufferAndNoOpenFile) {
   const char* corrupt = "Error Scanline corrupt in PCX file\n";
   // Pictures the reader does not show are named by their kind.
   const auto kind = [](const char* what) {
-    return std::string("Error PCX picture kind not supported: ") + what + "\n";
+    return std::string("Error PCX picture kind not supported: ") + what +
+           " (shown: 320x200 with 8 bits per pixel, 24 bits as gray, 4 bits packed or 1 bit in 1 to 4"
+           " planes; 640x200, 640x350 or 640x480 with 1 bit in planes or 4 bits packed)\n";
   };
   const std::vector<Failure> cases = {
       {"header one byte short", cut(planar, 127), "Error reading PCX file header\n", -3},

@@ -22,6 +22,11 @@ from PIL import Image
 
 PCXSHOW = os.path.abspath(sys.argv[1])
 
+# What every refusal of a kind of picture ends with: the kinds that are shown.
+KINDS_SHOWN = (" (shown: 320x200 with 8 bits per pixel, 24 bits as gray, 4 bits packed or 1 bit"
+               " in 1 to 4 planes; 640x200, 640x350 or 640x480 with 1 bit in planes or 4 bits"
+               " packed)\n")
+
 USAGE = ("Usage: pcxshow [-v] FILE      show a PCX file (-v lists its header first)\n"
          "       pcxshow -c FILE OUT    show a PCX file and save it again as OUT\n")
 
@@ -292,10 +297,10 @@ def test_failure_statuses(folder):
         "cut.pcx": good[:128 + (len(good) - 128) // 2],
         "height300.pcx": header(y2=299) + good[128:],
         "toowide.pcx": header(bytes_per_line=81) + good[128:],
-        # Whole files of kinds the reader does not show: 24-bit colour (three
-        # planes of one byte a pixel) and a single pixel.
-        "rgb24.pcx": header(x2=319, y2=199, planes=3, bytes_per_line=320, bits=8)
-        + encode_line(bytes(960)) * 200,
+        # Whole files of kinds the reader does not show: 24-bit colour at
+        # 640 x 480 (three planes of one byte a pixel) and a single pixel.
+        "rgb24.pcx": header(x2=639, y2=479, planes=3, bytes_per_line=640, bits=8)
+        + encode_line(bytes(1920)) * 480,
         "onepixel.pcx": header(x2=0, y2=0, planes=1, bytes_per_line=2, bits=8)
         + encode_line(bytes(2)),
     }
@@ -310,15 +315,15 @@ def test_failure_statuses(folder):
         ("X1 8", ["origin.pcx"], 247, "Error PCC file not PCX file\n"),
         ("data cut in the middle", ["cut.pcx"], 251, "Scanline corrupt in PCX file\n"),
         ("640 wide, Y2 299", ["height300.pcx"], 251,
-         "Error PCX picture kind not supported: 1 bits per pixel, 4 planes, 640x300\n"),
+         "Error PCX picture kind not supported: 1 bits per pixel, 4 planes, 640x300" + KINDS_SHOWN),
         ("planes of 81 bytes", ["toowide.pcx"], 251,
-         "Error PCX picture kind not supported: 1 bits per pixel, 4 planes, 640x200\n"),
+         "Error PCX picture kind not supported: 1 bits per pixel, 4 planes, 640x200" + KINDS_SHOWN),
         ("24-bit colour", ["rgb24.pcx"], 251,
-         "Error PCX picture kind not supported: 8 bits per pixel, 3 planes, 320x200\n"),
+         "Error PCX picture kind not supported: 8 bits per pixel, 3 planes, 640x480" + KINDS_SHOWN),
         ("one pixel", ["onepixel.pcx"], 251,
-         "Error PCX picture kind not supported: 8 bits per pixel, 1 planes, 1x1\n"),
+         "Error PCX picture kind not supported: 8 bits per pixel, 1 planes, 1x1" + KINDS_SHOWN),
         ("-c of 24-bit colour", ["-c", "rgb24.pcx", "out.pcx"], 251,
-         "Error PCX picture kind not supported: 8 bits per pixel, 3 planes, 320x200\n"),
+         "Error PCX picture kind not supported: 8 bits per pixel, 3 planes, 640x480" + KINDS_SHOWN),
         ("-c of a missing file", ["-c", "nosuch", "out.pcx"], 254,
          "PCX file: nosuch.pcx not found\n"),
         ("-c of a cut file", ["-c", "cut.pcx", "out.pcx"], 251,
@@ -359,6 +364,135 @@ def test_failure_statuses(folder):
                 expected += bytes(default[pixels[y][x]] if y < lines else (0, 0, 0))
         check(lines > 50 and screen[2] == bytes(expected),
               "cut file: %d lines drawn in the default colours, the rest black" % lines)
+
+
+def other_writers_pictures(folder):
+    """Source pictures for the other writers, as PPM files: NAME -> (size, RGB bytes)."""
+    def picture(name, size, colour):
+        im = Image.new("RGB", size)
+        im.putdata([colour(x, y) for y in range(size[1]) for x in range(size[0])])
+        im.save(os.path.join(folder, name))
+        return im.tobytes()
+
+    sixteen = [((i * 73 + 11) & 0xFF, (i * 151 + 3) & 0xFF, (255 - i * 29) & 0xFF) for i in range(16)]
+    four = sixteen[:4]
+    return {
+        "c16.ppm": ((320, 200), picture("c16.ppm", (320, 200),
+                                        lambda x, y: sixteen[(x // 7 + y // 5 + x * y % 3) % 16])),
+        "c16w.ppm": ((640, 350), picture("c16w.ppm", (640, 350),
+                                         lambda x, y: sixteen[(x // 9 + y // 4 + x * y % 5) % 16])),
+        "mono.ppm": ((320, 200), picture("mono.ppm", (320, 200),
+                                         lambda x, y: (255,) * 3 if (x * y + x // 3) % 7 < 3 else (0,) * 3)),
+        "monow.ppm": ((640, 480), picture("monow.ppm", (640, 480),
+                                          lambda x, y: (255,) * 3 if (x ^ y) % 5 < 2 else (0,) * 3)),
+        "rgb.ppm": ((320, 200), picture("rgb.ppm", (320, 200),
+                                        lambda x, y: (x * 255 // 319, y * 255 // 199, (x * y) & 0xFF))),
+        "rgbw.ppm": ((640, 480), picture("rgbw.ppm", (640, 480),
+                                         lambda x, y: (x & 0xFF, y & 0xFF, (x + y) & 0xFF))),
+        "c4.ppm": ((320, 200), picture("c4.ppm", (320, 200), lambda x, y: four[(x + y) % 4])),
+    }
+
+
+def gray_level(r, g, b):
+    """The 6-bit gray level a 24-bit pixel is shown as: its rounded luminance's top six bits."""
+    return ((299 * r + 587 * g + 114 * b + 500) // 1000) >> 2
+
+
+def test_other_writers(folder):
+    """Files that netpbm and ImageMagick write, made here: each is shown exactly
+    (the screen dump holds the source picture's colours, and pcxtoppm, netpbm's
+    own reader, agrees with the source), 24-bit pictures as the gray level of
+    their luminance on the 64-gray palette, or refused by name with 251 before
+    anything is drawn."""
+    sources = other_writers_pictures(folder)
+    colour = [
+        ("netpbm-planar.pcx", ["ppmtopcx", "c16.ppm"], "c16.ppm"),
+        ("netpbm-packed.pcx", ["ppmtopcx", "-packed", "c16.ppm"], "c16.ppm"),
+        ("netpbm-mono.pcx", ["ppmtopcx", "mono.ppm"], "mono.ppm"),
+        ("netpbm-planar-640x350.pcx", ["ppmtopcx", "c16w.ppm"], "c16w.ppm"),
+        ("netpbm-packed-640x350.pcx", ["ppmtopcx", "-packed", "c16w.ppm"], "c16w.ppm"),
+        ("netpbm-mono-640x480.pcx", ["ppmtopcx", "monow.ppm"], "monow.ppm"),
+        ("magick-uncoded-8bit.pcx",
+         ["convert", "c16.ppm", "-type", "Palette", "-compress", "None", "PCX:-"], "c16.ppm"),
+    ]
+    gray = [
+        ("netpbm-24bit.pcx", ["ppmtopcx", "-24bit", "rgb.ppm"], "rgb.ppm"),
+        ("magick-uncoded-24bit.pcx", ["convert", "rgb.ppm", "-compress", "None", "PCX:-"],
+         "rgb.ppm"),
+    ]
+    refused = [
+        ("netpbm-packed-2bit.pcx", ["ppmtopcx", "-packed", "c4.ppm"], "2 bits per pixel, 1 planes, 320x200"),
+        ("netpbm-8bit-640x350.pcx", ["ppmtopcx", "-8bit", "c16w.ppm"], "8 bits per pixel, 1 planes, 640x350"),
+        ("magick-24bit-640x480.pcx", ["convert", "rgbw.ppm", "PCX:-"], "8 bits per pixel, 3 planes, 640x480"),
+    ]
+    for name, command, _ in colour + gray + refused:
+        proc = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=120)
+        check(proc.returncode == 0 and proc.stdout[:1] == b"\x0a",
+              "%s: %s writes a PCX file" % (name, command[0]))
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(proc.stdout)
+
+    for name, _, source in colour:
+        (size, rgb) = sources[source]
+        expected = rgb.translate(SHOWN)
+        netpbm = subprocess.run(["pcxtoppm", name], cwd=folder, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=120).stdout
+        if netpbm:
+            with open(os.path.join(folder, name + ".ppm"), "wb") as f:
+                f.write(netpbm)
+            check(read_ppm(os.path.join(folder, name + ".ppm"))[2] == rgb,
+                  "%s: pcxtoppm gives the source picture" % name)
+        dump = os.path.join(folder, "dump-" + name)
+        status, out = run([name], folder, dump)
+        screen = last_dump(dump)
+        check(status == 0 and out == "", "%s: shown with status 0 (%d, %r)" % (name, status, out))
+        check(screen is not None and screen[:2] == size and screen[2] == expected,
+              "%s: the screen shows the source picture (first difference at byte %d)"
+              % (name, first_difference(screen[2], expected) if screen else -1))
+        # The copy is the writer's own kind of that size, holding the same picture.
+        status, out = run(["-c", name, "copy-" + name], folder)
+        copy_path = os.path.join(folder, "copy-" + name)
+        check(status == 0 and os.path.exists(copy_path), "%s: -c writes a copy" % name)
+        if os.path.exists(copy_path):
+            with open(copy_path, "rb") as f:
+                head = f.read(128)
+            # A black-and-white 640-wide picture is kept in its one plane.
+            planes = 1 if "mono" in name else 4
+            writer_kind = (8, 1, 320) if size[0] == 320 else (1, planes, 80)
+            check((head[3], head[65], head[66] | head[67] << 8) == writer_kind,
+                  "%s: the copy is %d bits, %d planes of %d bytes" % ((name,) + writer_kind))
+            copy = Image.open(copy_path).convert("RGB").tobytes().translate(SHOWN)
+            check(copy == expected, "%s: Pillow decodes the copy to the picture shown" % name)
+
+    for name, _, source in gray:
+        (size, rgb) = sources[source]
+        levels = bytes(gray_level(*rgb[i:i + 3]) for i in range(0, len(rgb), 3))
+        status, out = run(["-c", name, "copy-" + name], folder, os.path.join(folder, "dump-" + name))
+        check(status == 0 and out == "", "%s: -c status 0 (%d, %r)" % (name, status, out))
+        copy_path = os.path.join(folder, "copy-" + name)
+        if not os.path.exists(copy_path):
+            check(False, "%s: -c wrote a copy" % name)
+            continue
+        copy = Image.open(copy_path)
+        check(copy.mode == "P" and copy.size == size and copy.tobytes() == levels,
+              "%s: the copy holds each pixel's gray level" % name)
+        palette = copy.getpalette()[:3 * 64]
+        ramp = [palette[3 * i] for i in range(64)]
+        check(all(palette[3 * i] == palette[3 * i + 1] == palette[3 * i + 2] for i in range(64))
+              and ramp == sorted(ramp) and ramp[0] == 0 and ramp[63] == 252,
+              "%s: the copy's palette is the 64-gray ramp (%r)" % (name, ramp))
+        screen = last_dump(os.path.join(folder, "dump-" + name))
+        expected = bytes(shown(palette[3 * level]) for level in levels for _ in range(3))
+        check(screen is not None and screen[:2] == size and screen[2] == expected,
+              "%s: the screen shows the gray levels on the 64-gray palette" % name)
+
+    for name, _, kind in refused:
+        dump = os.path.join(folder, "dump-" + name)
+        status, out = run([name], folder, dump)
+        check((status, out) == (251, "Error PCX picture kind not supported: " + kind + KINDS_SHOWN),
+              "%s: refused by name with 251 (got %d, %r)" % (name, status, out))
+        check(not os.path.isdir(dump) or last_dump(dump) is None, "%s: nothing is drawn" % name)
 
 
 def listing(name, version, encode, bits, x1, y1, x2, y2, hres, vres, vmode, planes, bpl,
@@ -450,6 +584,7 @@ def main():
         test_copy_of_a_320_wide_file_with_another_y2(folder)
         test_copy_of_a_640_wide_file_with_another_x2(folder)
         test_failure_statuses(folder)
+        test_other_writers(folder)
         test_listing(folder)
         test_usage(folder)
         test_starts_without_window_or_media_libraries(folder)

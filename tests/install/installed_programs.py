@@ -217,7 +217,8 @@ def check_tree(installed, refs, version, work):
 COMPLETIONS = [
     ("unvok", [], "", ["A.VOK", "b.vok", "sub/"]),
     ("unvok", [], "b", ["b.vok"]),
-    ("unvok", [], "-", ["-o", "-q", "-l", "-t", "-c", "-g", "--help", "--version"]),
+    ("unvok", [], "-", ["-o", "-q", "-l", "-t", "-n", "-p", "-j", "-c", "-i", "-e", "-g",
+                        "--help", "--version"]),
     ("unvok", ["A.VOK"], "", ["sub/"]),
     ("unvok", ["A.VOK", "-o"], "-q", ["-q"]),
     ("trisnap", [], "-", ["-o", "--help", "--version"]),
@@ -238,7 +239,7 @@ def check_completions(installed, work):
     for program, before, word, offered in COMPLETIONS:
         words = [program] + before + [word]
         script = ('source "%s/%s"; COMP_WORDS=(%s); COMP_CWORD=%d; _%s; '
-                  'for w in "${COMPREPLY[@]}"; do [ -d "$w" ] && w=$w/; echo "$w"; done'
+                  'for w in "${COMPREPLY[@]}"; do [ -d "$w" ] && w=$w/; printf "%%s\\n" "$w"; done'
                   % (completions, program, " ".join("'%s'" % w for w in words),
                      len(words) - 1, program))
         result = subprocess.run(["bash", "-c", script], cwd=folder, stdout=subprocess.PIPE,

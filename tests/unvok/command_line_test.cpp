@@ -49,6 +49,16 @@ TEST(CommandLine, HelpAndVersionAloneAnswerWithExitCodeZero) {
   const std::size_t closing = usage_lines.find("\r\nPlease refer");
   ASSERT_NE(closing, std::string::npos);
   const std::string help = usage_lines.substr(0, closing) +
+                           "      -c<code page> = read names in another DOS Code page (437, "
+                           "850, 866 ...)\r\n"
+                           "      -i<pattern> = extract, list or test only the entries that "
+                           "match\r\n"
+                           "      -e<pattern> = pass by the entries that match (Exclude)\r\n"
+                           "      -n = Never replace existing files, pass them by\r\n"
+                           "      -p = write the files' data to standard output (Pipe)\r\n"
+                           "      -j = list the files of the archive in JSON, one object a "
+                           "line\r\n"
+                           "      - as <archive name> reads the archive from standard input\r\n"
                            "      --help = Show this text and end\r\n"
                            "      --version = Show the version and end\r\n" +
                            usage_lines.substr(closing);

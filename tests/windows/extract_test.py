@@ -235,6 +235,8 @@ class CommandLineTest(ExtractTestCase):
                 if help_text:
                     self.assertTrue(result.text.startswith(CRLF + USAGE_LINE + CRLF), result)
                     self.assertIn("      --help = Show this text and end" + CRLF, result.text)
+                    self.assertIn("      /n = Never replace existing files, pass them by" + CRLF,
+                                  result.text)
                     self.assertNotIn("Inquiries:", result.text)
                 else:
                     self.assertEqual(result.text, version)

@@ -20,8 +20,16 @@ const char usage_text[] =
     "      %t = Test the files of the archive, write nothing\r\n"
     "      %g<password> = use password on Garbled archive\r\n";
 
-// The help text's lines between the switches and the closing paragraphs.
+// The help text's lines between the switches and the closing paragraphs:
+// the switches the usage text of a mistake leaves unnamed, and these two.
 const char help_lines[] =
+    "      %c<code page> = read names in another DOS Code page (437, 850, 866 ...)\r\n"
+    "      %i<pattern> = extract, list or test only the entries that match\r\n"
+    "      %e<pattern> = pass by the entries that match (Exclude)\r\n"
+    "      %n = Never replace existing files, pass them by\r\n"
+    "      %p = write the files' data to standard output (Pipe)\r\n"
+    "      %j = list the files of the archive in JSON, one object a line\r\n"
+    "      - as <archive name> reads the archive from standard input\r\n"
     "      --help = Show this text and end\r\n"
     "      --version = Show the version and end\r\n";
 

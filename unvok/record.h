@@ -83,6 +83,15 @@ inline constexpr int description_size = 60;  // bytes kept of an information ent
 
 inline constexpr int max_patterns = 64;
 
+// The names the extractor creates must fit in name_room stored bytes behind
+// the target path (about 14 levels of full-length directory names); a
+// listing or a test, which creates nothing, composes names as deep as the
+// directory levels go. The room reserved behind the target path holds such
+// names in UTF-8: up to three bytes a stored byte, 12 stored bytes and a
+// separator a level.
+inline constexpr int name_room = 200;
+inline constexpr int composed_room = max_dir_levels * (12 * 3 + 1) + 1;
+
 // How the patterns decided about a directory level and everything in it.
 enum class LevelChoice : std::uint8_t {
   open,      // nothing decided: each entry is matched on its own
@@ -94,6 +103,7 @@ enum class LevelChoice : std::uint8_t {
 // target-path buffer, and the level above (-1 for the root).
 struct DirLevel {
   std::uint16_t append_at;  // pool offset of the name's place
+  std::uint16_t stored_at;  // stored bytes of the names and separators before it
   std::int16_t above;       // index of the level above
   std::uint16_t date;       // the directory entry's stored date and time
   std::uint16_t time;
@@ -164,7 +174,8 @@ struct FrontEndState {
   char json_notes[2048];
   std::uint16_t json_notes_length;
 
-  // listing totals
+  // listing totals, and the size a test decoded
+  std::uint64_t tested_size;   // bytes of the file being tested
   std::uint32_t total_files;   // file entries listed
   std::uint64_t total_size;    // their sizes
   std::uint64_t total_stored;  // their stored sizes

@@ -22,7 +22,9 @@
 //   the file the run was writing when it ended with exit code 1.
 // A test or a listing creates, opens for output and asks nothing, and
 // changes no file; a JSON listing writes only lines of one object each,
-// with no control character in them.
+// with no control character in them. In every run the console holds no
+// control byte but the CR LF of line ends, so nothing in the archive moves
+// the cursor.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -246,8 +248,23 @@ std::string broken_by_a_look(const vok_test::MemoryServices& sys, int code) {
       if (line.rfind(verb, 0) == 0) return "a test or listing did: " + line;
     }
   }
-  if (code == 0 && sys.console().find("failed its CRC check") != std::string::npos) {
-    return "exit 0 after a failed CRC";
+  if (code == 0 && sys.console().find("  failed its ") != std::string::npos) {
+    return "exit 0 after a failed file";
+  }
+  return "";
+}
+
+// Nothing of the archive moves the cursor: the console holds no control
+// byte but the CR LF pairs of line ends.
+std::string broken_by_the_console(const vok_test::MemoryServices& sys) {
+  const std::string& c = sys.console();
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    const auto b = static_cast<unsigned char>(c[i]);
+    const bool line_end = (b == '\r' && i + 1 < c.size() && c[i + 1] == '\n') ||
+                          (b == '\n' && i > 0 && c[i - 1] == '\r');
+    if ((b < 0x20 || b == 0x7F) && !line_end) {
+      return "control byte " + std::to_string(b) + " on the console at " + std::to_string(i);
+    }
   }
   return "";
 }
@@ -315,6 +332,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The files there before the run: the archive, and the existing files.
   const std::span<const std::uint8_t> archive(data + 2, size - 2);
   const int code = vok_test::run_extractor(sys);
+  const std::string cursor = broken_by_the_console(sys);
+  if (!cursor.empty()) fail(cursor, sys);
   if (testing || listing) {
     const std::string broken = broken_by_a_look(sys, code);
     if (!broken.empty()) fail(broken, sys);

@@ -94,13 +94,15 @@ TEST(Extract, DescriptionsAreCutAt59CharactersShownSafelyAndOddRecordsShowNothin
          return r;
        }(),
        "\r\nExtracting Second"},
-      // An escape sequence, a bell and a backspace reach the terminal as the
-      // code page's pictures for them, the upper half as its characters;
-      // tab, carriage return and line feed keep their places.
+      // An escape sequence, a bell, a backspace and a tab reach the terminal
+      // as the code page's pictures for them, the upper half as its
+      // characters; CR LF is a line break, the next line standing under the
+      // text.
       {"control bytes",
        ArchiveBuilder::info_record(0,
                                    to_bytes(std::string("A\x1B[2J\x07\x08\xE1\t\r\nB\x7F\0", 14))),
-       "\r\nExtracting A\xE2\x86\x90[2J\xE2\x80\xA2\xE2\x97\x98\xC3\x9F\t\r\nB\xE2\x8C\x82"},
+       "\r\nExtracting A\xE2\x86\x90[2J\xE2\x80\xA2\xE2\x97\x98\xC3\x9F\xE2\x97\x8B\r\n" +
+           std::string(11, ' ') + "B\xE2\x8C\x82"},
       {"no type-0 record", other, ""},
       {"empty payload", ArchiveBuilder::info_record(0, Bytes{}), ""},
       {"zero record length", Bytes{0, 0, 0, 'X', 0}, ""},

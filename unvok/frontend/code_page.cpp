@@ -1,5 +1,8 @@
 #include "frontend/code_page.h"
 
+#include <cstring>
+
+#include "messages.h"
 #include "record.h"
 
 namespace unvok {
@@ -74,35 +77,82 @@ bool choose_code_page(std::uint16_t number) {
   return true;
 }
 
-std::size_t code_page_to_utf8(const std::uint8_t* name, char* out) {
+namespace {
+
+// Writes the character of stored byte b (not NUL) as UTF-8 at at: a control
+// byte as the picture code page 437 shows for it, whatever the code page.
+void put_character(std::uint8_t b, char*& at) {
   const FrontEndState& f = state.front;
+  unsigned c = b;
+  if (b < 0x20) {
+    c = control_pictures[b];
+  } else if (b == 0x7F) {
+    c = delete_picture;
+  } else if (f.code_page != 0) {
+    c = f.characters[b];
+  } else if (b >= 0x80) {
+    c = upper_half[b - 0x80];
+  }
+  if (c < 0x80) {
+    *at++ = static_cast<char>(c);
+    return;
+  }
+  if (c < 0x800) {
+    *at++ = static_cast<char>(0xC0 | (c >> 6));
+  } else {
+    *at++ = static_cast<char>(0xE0 | (c >> 12));
+    *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  }
+  *at++ = static_cast<char>(0x80 | (c & 0x3F));
+}
+
+}  // namespace
+
+std::size_t code_page_to_utf8(const std::uint8_t* name, char* out) {
   char* at = out;
-  for (; *name != 0; ++name) {
-    const std::uint8_t b = *name;
-    unsigned c = b;
-    if (b < 0x20) {
-      if (b != '\t' && b != '\n' && b != '\r') c = control_pictures[b];
-    } else if (b == 0x7F) {
-      c = delete_picture;
-    } else if (f.code_page != 0) {
-      c = f.characters[b];
-    } else if (b >= 0x80) {
-      c = upper_half[b - 0x80];
-    }
-    if (c < 0x80) {
-      *at++ = static_cast<char>(c);
-      continue;
-    }
-    if (c < 0x800) {
-      *at++ = static_cast<char>(0xC0 | (c >> 6));
+  for (; *name != 0; ++name) put_character(*name, at);
+  *at = 0;
+  return static_cast<std::size_t>(at - out);
+}
+
+std::size_t text_keeping_layout(const std::uint8_t* text, char* out) {
+  char* at = out;
+  for (; *text != 0; ++text) {
+    if (*text == '\t' || *text == '\n' || *text == '\r') {
+      *at++ = static_cast<char>(*text);
     } else {
-      *at++ = static_cast<char>(0xE0 | (c >> 12));
-      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      put_character(*text, at);
     }
-    *at++ = static_cast<char>(0x80 | (c & 0x3F));
   }
   *at = 0;
   return static_cast<std::size_t>(at - out);
+}
+
+std::size_t text_to_utf8(const std::uint8_t* text, std::size_t indent, char* out) {
+  char* at = out;
+  for (; *text != 0; ++text) {
+    const bool line_break = *text == '\n' || (*text == '\r' && text[1] == '\n');
+    if (!line_break) {
+      put_character(*text, at);
+      continue;
+    }
+    if (*text == '\r') ++text;
+    *at++ = '\r';
+    *at++ = '\n';
+    for (std::size_t n = 0; n < indent; ++n) *at++ = ' ';
+  }
+  *at = 0;
+  return static_cast<std::size_t>(at - out);
+}
+
+void show_text(const char* label, const char* text) {
+  const std::size_t indent = std::strlen(label);
+  char shown[text_room(description_size, max_label)];
+  if (indent > max_label) return;
+  text_to_utf8(reinterpret_cast<const std::uint8_t*>(text), indent, shown);
+  show("\r\n");
+  show(label);
+  show(shown);
 }
 
 }  // namespace unvok

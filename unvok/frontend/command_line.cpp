@@ -14,7 +14,6 @@ namespace {
 
 constexpr int password_limit = 127;
 constexpr int extension_room = 6;  // behind the archive name: ".vok" and its NUL
-constexpr int name_room = 200;     // behind the target path: composed output names
 
 [[noreturn]] void pool_exhausted() { fail_loudly(not_enough_memory_text); }
 
@@ -208,7 +207,7 @@ void parse_command_line() {
     if (name == nullptr) return;
     f.archive_name = name;
   }
-  char* path = next_word(name_room);
+  char* path = next_word(composed_room);
   if (path == nullptr) return;
   f.target_path = path;
   f.target_end = static_cast<std::uint16_t>(f.pool_used);
@@ -247,7 +246,7 @@ void prepare_target_path() {
   const Conventions c = state.sys->conventions();
   if (f.target_path == f.pool) {
     // No target path: two NUL bytes and the room, the path at the second.
-    char* area = pool_take(2 + name_room);
+    char* area = pool_take(2 + composed_room);
     area[0] = area[1] = 0;
     f.target_path = area + 1;
     f.target_end = static_cast<std::uint16_t>(f.pool_used);
@@ -263,6 +262,7 @@ void prepare_target_path() {
   }
   f.level = 0;
   f.levels[0].append_at = static_cast<std::uint16_t>(path + length - f.pool);
+  f.levels[0].stored_at = 0;
   f.levels[0].above = -1;
 }
 

@@ -129,13 +129,10 @@ bool show_description(std::uint8_t method) {
       std::memcpy(text, p.in_buf + at + 3, copied);
       text[copied - 1] = 0;
       state.front.description_length = static_cast<std::uint16_t>(n);
-      char shown[sizeof state.front.description * utf8_per_character + 1];
-      code_page_to_utf8(reinterpret_cast<const std::uint8_t*>(text), shown);
       if (state.front.listing || state.front.testing) {
-        list_note(method, shown);
+        list_note(method, text);
       } else {
-        show(method == 20 ? "\r\nExtracting " : "\r\n   Extracting ");
-        show(shown);
+        show_text(method == 20 ? "Extracting " : "   Extracting ", text);
       }
       return true;
     }

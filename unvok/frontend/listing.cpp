@@ -1,5 +1,6 @@
 #include "frontend/listing.h"
 
+#include "frontend/code_page.h"
 #include "frontend/json_listing.h"
 #include "frontend/output.h"
 #include "frontend/text_line.h"
@@ -94,13 +95,12 @@ void list_entry(int method) {
 
 void list_note(int method, const char* text) {
   if (state.front.json) {
-    json_note(method, text);
+    char kept[description_size * utf8_per_character + 1];
+    text_keeping_layout(reinterpret_cast<const std::uint8_t*>(text), kept);
+    json_note(method, kept);
     return;
   }
-  Line line;
-  line.text(method == 20 ? "\r\nArchive note: " : "\r\nFile note: ");
-  line.text(text);
-  line.show_it();
+  show_text(method == 20 ? "Archive note: " : "File note: ", text);
 }
 
 void list_total() {

@@ -19,7 +19,7 @@ void list_heading();
 void list_entry(int method);
 
 // The description of an information entry (method 20 for the archive, 21 for
-// the file that follows).
+// the file that follows), as stored.
 void list_note(int method, const char* text);
 
 void list_total();

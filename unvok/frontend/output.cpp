@@ -47,17 +47,20 @@ bool open_output(OpenMode mode) {
   return state.sys->open_output(output_name(), target_length(), mode, f.output, f.output_taken);
 }
 
-// Pushes the level of the directory whose name is composed at name, with
-// the directory entry's date and what the patterns decided for it.
-int enter_directory(char* name, LevelChoice choice, bool made) {
+// Pushes the level of the directory whose name, stored_length bytes as
+// stored, is composed at name, with the directory entry's date and what the
+// patterns decided for it.
+int enter_directory(char* name, std::size_t stored_length, LevelChoice choice, bool made) {
   FrontEndState& f = state.front;
   f.description_length = 0;
   char* end = name + std::strlen(name);
   end[0] = state.sys->conventions().separator;
   end[1] = 0;
+  const std::size_t stored_at = f.levels[f.level].stored_at + stored_length + 1;
   ++f.level;
   DirLevel& d = f.levels[f.level];
   d.append_at = static_cast<std::uint16_t>(end + 1 - f.pool);
+  d.stored_at = static_cast<std::uint16_t>(stored_at);
   d.above = static_cast<std::int16_t>(f.level - 1);
   d.date = f.header.date;
   d.time = f.header.time;
@@ -93,10 +96,19 @@ bool make_missing_levels() {
   return true;
 }
 
-int begin_directory(char* name, LevelChoice choice) {
+int begin_directory(char* name, std::size_t stored_length, LevelChoice choice) {
   if (!make_missing_levels()) return -1;
   if (!state.sys->make_directory(output_name(), target_length())) return cannot_create(nullptr);
-  return enter_directory(name, choice, true);
+  return enter_directory(name, stored_length, choice, true);
+}
+
+// Whether a name of stored_length stored bytes fits in the room for names at
+// the current level: the name and, for a directory, its separator and NUL,
+// and at least a whole name field.
+bool fits_name_room(std::size_t stored_length) {
+  const std::size_t needed =
+      stored_length + 2 > name_field_size + 1 ? stored_length + 2 : name_field_size + 1;
+  return state.front.levels[state.front.level].stored_at + needed <= name_room;
 }
 
 // Gives the directory of level k (1 or more) its stored date and time, when
@@ -161,23 +173,26 @@ int prepare_output(int method) {
   if (!is_plain_name(stored)) return damaged();
   char name[name_field_size * utf8_per_character + 1];
   const std::size_t length = code_page_to_utf8(stored, name);
+  const std::size_t stored_length = std::strlen(reinterpret_cast<const char*>(stored));
 
-  // The name and, for a directory, its separator and NUL must fit in the
-  // room behind the target path (the room for a whole name field at least).
+  // A listing, a test or data to standard output composes the names and
+  // makes nothing; directories are made for the entries taken. Only the
+  // names that are made must fit in the room for names; nesting deeper than
+  // the directory levels go is a damaged archive when nothing is made.
+  const bool making = !f.listing && !f.testing && !f.to_standard_output;
   char* at = f.pool + f.levels[f.level].append_at;
-  const std::size_t room = length + 2 > name_field_size + 1 ? length + 2 : name_field_size + 1;
-  if (at + room > f.pool + f.target_end || f.level + 1 >= max_dir_levels) {
+  const bool fits_levels =
+      f.level + 1 < max_dir_levels && at + length + 2 <= f.pool + f.target_end;
+  if (making && (!fits_levels || !fits_name_room(stored_length))) {
     *at = 0;
     return cannot_create(name);
   }
+  if (!fits_levels) return damaged();
   std::memcpy(at, name, length + 1);
   const LevelChoice choice = choose_entry();
-  // A listing, a test or data to standard output composes the names and
-  // makes nothing; directories are made for the entries taken.
-  const bool making = !f.listing && !f.testing && !f.to_standard_output;
   if (method == 30) {
-    if (making && choice == LevelChoice::chosen) return begin_directory(at, choice);
-    return enter_directory(at, choice, false);
+    if (making && choice == LevelChoice::chosen) return begin_directory(at, stored_length, choice);
+    return enter_directory(at, stored_length, choice, false);
   }
   if (choice != LevelChoice::chosen) return entry_passed_by;
   if (f.to_standard_output && !f.listing && !f.testing) f.output = f.data_out;

@@ -1,5 +1,7 @@
 #include "frontend/run.h"
 
+#include <cstdio>
+
 #include "frontend/buffers.h"
 #include "frontend/command_line.h"
 #include "frontend/config.h"
@@ -85,12 +87,27 @@ bool extract_entry(const StageDescriptor& descriptor, int method) {
   return false;
 }
 
-// The output stage of a test: the check stage has counted the bytes, which
-// are then dropped.
-void discard_output() { state.pipe.out.count = 0; }
+// The output stage of a test: the check stage has taken the bytes into the
+// CRC; they are counted and dropped.
+void discard_output() {
+  state.front.tested_size += state.pipe.out.count;
+  state.pipe.out.count = 0;
+}
 
-// Decodes the file and checks its CRC, writing nothing: one line with "ok"
-// or the failure; under quiet only a failure is shown.
+// What a test found wrong with the file it decoded, or nullptr when it is
+// good: its CRC, else its size against the header's.
+const char* test_failure(char* text, std::size_t capacity) {
+  const FrontEndState& f = state.front;
+  if (state.pipe.crc != f.header.crc) return "  failed its CRC check";
+  if (f.tested_size == f.header.uncompressed_size) return nullptr;
+  std::snprintf(text, capacity, "  failed its size check: %llu byte%s, its header says %lu",
+                static_cast<unsigned long long>(f.tested_size), f.tested_size == 1 ? "" : "s",
+                static_cast<unsigned long>(f.header.uncompressed_size));
+  return text;
+}
+
+// Decodes the file and checks its CRC and size, writing nothing: one line
+// with "ok" or the failure; under quiet only a failure is shown.
 void test_entry(const StageDescriptor& descriptor, int method) {
   FrontEndState& f = state.front;
   StageDescriptor dropping = descriptor;
@@ -102,8 +119,11 @@ void test_entry(const StageDescriptor& descriptor, int method) {
     show(entry_name());
   }
   f.description_length = 0;
+  f.tested_size = 0;
   decode_entry(dropping, method);
-  if (state.pipe.crc == f.header.crc) {
+  char size_failure[100];
+  const char* failure = test_failure(size_failure, sizeof size_failure);
+  if (failure == nullptr) {
     if (!f.quiet) show("  ok");
     return;
   }
@@ -113,7 +133,7 @@ void test_entry(const StageDescriptor& descriptor, int method) {
     show(testing_text);
     show(entry_name());
   }
-  show("  failed its CRC check");
+  show(failure);
 }
 
 // Walks the entries until the end marker, a failure, or a file that is not

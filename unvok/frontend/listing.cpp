@@ -119,4 +119,13 @@ void list_total() {
   line.show_it();
 }
 
+void list_size_failure(std::uint64_t decoded, std::uint32_t header_size) {
+  Line line;
+  line.text("  failed its size check: ");
+  line.number(static_cast<std::int64_t>(decoded), 1);
+  line.text(decoded == 1 ? " byte, its header says " : " bytes, its header says ");
+  line.number(header_size, 1);
+  line.show_it();
+}
+
 }  // namespace unvok

@@ -1,8 +1,9 @@
 // The listing (-l) of an archive: one line per file and directory entry with
 // its sizes, saving, method, stored date and time and CRC, the notes of the
-// information entries, and a total line at the end marker. All lines go
-// through show, so quiet mode hides them. With -j the same entries are
-// written as JSON (frontend/json_listing.h) instead.
+// information entries, and a total line at the end marker; and the line of a
+// test (-t) on a file whose size is not its header's. All lines go through
+// show, so quiet mode hides them. With -j the same entries are written as
+// JSON (frontend/json_listing.h) instead.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +24,9 @@ void list_entry(int method);
 void list_note(int method, const char* text);
 
 void list_total();
+
+// The verdict of a test on a file whose CRC holds but whose decoded size is
+// not its header's: what was found and what the header says.
+void list_size_failure(std::uint64_t decoded, std::uint32_t header_size);
 
 }  // namespace unvok

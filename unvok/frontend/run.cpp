@@ -1,7 +1,5 @@
 #include "frontend/run.h"
 
-#include <cstdio>
-
 #include "frontend/buffers.h"
 #include "frontend/command_line.h"
 #include "frontend/config.h"
@@ -94,18 +92,6 @@ void discard_output() {
   state.pipe.out.count = 0;
 }
 
-// What a test found wrong with the file it decoded, or nullptr when it is
-// good: its CRC, else its size against the header's.
-const char* test_failure(char* text, std::size_t capacity) {
-  const FrontEndState& f = state.front;
-  if (state.pipe.crc != f.header.crc) return "  failed its CRC check";
-  if (f.tested_size == f.header.uncompressed_size) return nullptr;
-  std::snprintf(text, capacity, "  failed its size check: %llu byte%s, its header says %lu",
-                static_cast<unsigned long long>(f.tested_size), f.tested_size == 1 ? "" : "s",
-                static_cast<unsigned long>(f.header.uncompressed_size));
-  return text;
-}
-
 // Decodes the file and checks its CRC and size, writing nothing: one line
 // with "ok" or the failure; under quiet only a failure is shown.
 void test_entry(const StageDescriptor& descriptor, int method) {
@@ -121,9 +107,8 @@ void test_entry(const StageDescriptor& descriptor, int method) {
   f.description_length = 0;
   f.tested_size = 0;
   decode_entry(dropping, method);
-  char size_failure[100];
-  const char* failure = test_failure(size_failure, sizeof size_failure);
-  if (failure == nullptr) {
+  const bool crc_good = state.pipe.crc == f.header.crc;
+  if (crc_good && f.tested_size == f.header.uncompressed_size) {
     if (!f.quiet) show("  ok");
     return;
   }
@@ -133,7 +118,11 @@ void test_entry(const StageDescriptor& descriptor, int method) {
     show(testing_text);
     show(entry_name());
   }
-  show(failure);
+  if (!crc_good) {
+    show("  failed its CRC check");
+  } else {
+    list_size_failure(f.tested_size, f.header.uncompressed_size);
+  }
 }
 
 // Walks the entries until the end marker, a failure, or a file that is not

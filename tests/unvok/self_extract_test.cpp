@@ -78,5 +78,26 @@ TEST(SelfExtract, PatchedCopyWithAnAppendedArchiveExtractsIt) {
   EXPECT_EQ(u.text("OUT/F.TXT"), "from myself");
 }
 
+// A self-extractor whose block makes it quiet still answers --help and
+// --version, and extracts nothing for them.
+TEST(SelfExtract, QuietSelfExtractorAnswersHelpAndVersion) {
+  const Bytes program = program_bytes();
+  if (program.size() > 0xFFFF && !UNVOK_STRIPPED) {
+    GTEST_SKIP() << "this build of the program is " << program.size()
+                 << " bytes, beyond a 16-bit archive offset (a build with symbols)";
+  }
+  BinaryRun t;
+  const std::string sfx =
+      make_self_extractor(t, ArchiveBuilder().stored("F.TXT", "from myself").end().bytes(), 1);
+  ASSERT_FALSE(sfx.empty());
+  const ProcessResult h = run_process(sfx, {"--help"}, "", t.folder.path());
+  EXPECT_EQ(h.exit_code, 0);
+  EXPECT_TRUE(starts_with(h.output, "\r\nUsage:  unvok ")) << h.output;
+  const ProcessResult v = run_process(sfx, {"--version"}, "", t.folder.path());
+  EXPECT_EQ(v.exit_code, 0);
+  EXPECT_EQ(v.output, "unvok " UNVOK_VERSION "\r\n");
+  EXPECT_FALSE(t.exists("F.TXT"));
+}
+
 }  // namespace
 }  // namespace vok_test

@@ -63,21 +63,27 @@ constexpr std::uint32_t LINEZEROHALF = 40;    // line 0's sync
 constexpr std::uint16_t FIELDLINES = 243;     // lines 0..242 of a field
 constexpr std::uint64_t FIELDSYNCEND_NS = 11 * HALFLINE_NS + 27'100;  // end of the last broad pulse
 
-// How sure a capture is of its place in the signal.
-constexpr std::uint64_t INTIME_NS = 60'000;  // a sample's last read this soon after its line's sync
-constexpr std::uint64_t TIGHT_NS =
-    10'000;  // a level change seen between reads this close is placed
-constexpr std::uint64_t MATCH_NS =
-    12'000;  // a placed sync this near its expected moment is that sync
-constexpr std::uint64_t GUARD_NS = 6'000;         // how far the field start may be off once placed
-constexpr std::uint64_t STABLECHECK_NS = 30'000;  // a stable level's check this soon after it came
-constexpr std::uint64_t FIELDDRIFT_NS =
-    20'000;  // a field start may be this far off the field clock,
-constexpr std::uint64_t DRIFTPERFIELD_NS = 1'000;  // and this much more for every field since,
-constexpr std::uint64_t MOSTDRIFT_NS = 30'000;     // but never this far (the end of an equalizing
-                                                   // pulse 39 us later is not the field sync's end)
-constexpr std::uint64_t SOONAFTERGENLOCK_NS = 5'000'000;      // a capture begun by then starts even
-constexpr std::uint32_t MAXEXTRAFIELDS = 2 * MAXRETAKES + 2;  // fields a column's retakes may span
+// How sure a capture is of its place in the signal. A sample counts as in
+// time when its last read came within INTIME_NS of its line's sync. A level
+// change seen between two reads TIGHT_NS apart or closer is placed in the
+// signal, and a placed sync within MATCH_NS of the moment a sync is expected
+// is that sync. Once placed, a field's start may be off by GUARD_NS. A
+// stable level's check must come within STABLECHECK_NS of the level.
+constexpr std::uint64_t INTIME_NS = 60'000;
+constexpr std::uint64_t TIGHT_NS = 10'000;
+constexpr std::uint64_t MATCH_NS = 12'000;
+constexpr std::uint64_t GUARD_NS = 6'000;
+constexpr std::uint64_t STABLECHECK_NS = 30'000;
+// A field start may be FIELDDRIFT_NS off the field clock, and DRIFTPERFIELD_NS
+// more for every field since the clock's field, but never MOSTDRIFT_NS: the
+// end of an equalizing pulse 39 us later is not the end of the field sync.
+constexpr std::uint64_t FIELDDRIFT_NS = 20'000;
+constexpr std::uint64_t DRIFTPERFIELD_NS = 1'000;
+constexpr std::uint64_t MOSTDRIFT_NS = 30'000;
+// A capture begun this soon after the genlock starts with an even field.
+constexpr std::uint64_t SOONAFTERGENLOCK_NS = 5'000'000;
+// The fields a column's retakes may span.
+constexpr std::uint32_t MAXEXTRAFIELDS = 2 * MAXRETAKES + 2;
 
 std::uint64_t NOW() { return platform::now_ns(); }
 

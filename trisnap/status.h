@@ -18,5 +18,5 @@ inline constexpr std::int16_t PCX_ORIGIN = -9;         // origin not 0,0
 inline constexpr std::int16_t NOGRAPHICS = -10;        // the graphics library cannot start
 inline constexpr std::int16_t NOTENOUGHMEMORY = -11;   // not enough memory
 inline constexpr std::int16_t PCX_PALETTEWRITE = -12;  // 256-colour palette cannot be written
-inline constexpr std::int16_t PICTUREINCOMPLETE =
-    -13;  // a capture gave up, or its samples were not all taken in time
+// A capture gave up, or its samples were not all taken in time.
+inline constexpr std::int16_t PICTUREINCOMPLETE = -13;

@@ -6,8 +6,8 @@
 namespace emulator {
 namespace {
 
-constexpr int kIdleWaitMs = 10;                     // input poll while a key is awaited
-constexpr std::uint64_t kDelayStepNs = 10'000'000;  // redraw chances during a wait
+constexpr int idle_wait_ms = 10;                     // input poll while a key is awaited
+constexpr std::uint64_t delay_step_ns = 10'000'000;  // redraw chances during a wait
 
 std::uint64_t wall_ns() {
   using namespace std::chrono;
@@ -33,7 +33,7 @@ void ConsoleServices::wait_wall_until(std::uint64_t until_ns, bool until_key) {
     if (now >= until_ns) return;
     if (host_ != nullptr) host_->refresh();
     const std::uint64_t left_ms = (until_ns - now + 999'999) / 1'000'000;
-    const int step_ms = static_cast<int>(left_ms < kIdleWaitMs ? left_ms : kIdleWaitMs);
+    const int step_ms = static_cast<int>(left_ms < idle_wait_ms ? left_ms : idle_wait_ms);
     if (until_key) {
       if (!pending_) pending_ = poll();
       if (pending_ || input_->ended()) return;
@@ -54,12 +54,12 @@ std::optional<int> ConsoleServices::poll() {
 
 void ConsoleServices::idle() {
   if (host_ != nullptr) host_->refresh();
-  input_->wait_for_input(kIdleWaitMs);
+  input_->wait_for_input(idle_wait_ms);
 }
 
 bool ConsoleServices::key_waiting() {
   if (!pending_) pending_ = poll();
-  if (!pending_ && input_->ended()) pending_ = kEndOfInputKey;
+  if (!pending_ && input_->ended()) pending_ = end_of_input_key;
   if (wall_waits_ && !pending_) {
     // The virtual time since the last test passes on the wall clock too.
     const std::uint64_t spent = clock_.now_ns() - pace_virtual_ns_;
@@ -99,7 +99,7 @@ void ConsoleServices::delay_ms(std::uint32_t ms) {
   const std::uint64_t total = static_cast<std::uint64_t>(ms) * 1'000'000;
   std::uint64_t left = total;
   while (left > 0) {
-    const std::uint64_t step = left < kDelayStepNs ? left : kDelayStepNs;
+    const std::uint64_t step = left < delay_step_ns ? left : delay_step_ns;
     clock_.advance_ns(step);
     left -= step;
     if (host_ != nullptr) host_->refresh();

@@ -30,7 +30,7 @@ namespace emulator {
 
 class ConsoleServices {
  public:
-  static constexpr int kEndOfInputKey = '\r';
+  static constexpr int end_of_input_key = '\r';
 
   ConsoleServices(KeySource& input, LargeHeap& heap, Clock& clock, HostLink* host = nullptr)
       : input_(&input), heap_(heap), clock_(clock), host_(host) {}

@@ -7,15 +7,15 @@ const graphics_driver egavga_driver = {"EGAVGA", 3};
 namespace emulator {
 namespace {
 
-constexpr std::uint8_t kBiosModes[GraphicsLibrary::kHighestMode + 1] = {
+constexpr std::uint8_t bios_modes[GraphicsLibrary::highest_mode + 1] = {
     bios::MODE_640X200, bios::MODE_640X350, bios::MODE_640X480};
 
 // The registers the 16 colour numbers select after a mode set: those the
 // BIOS mode set loads into the adapter's palette.
-constexpr PALETTETYPE kDefaultPalette = [] {
-  PALETTETYPE palette{static_cast<std::uint8_t>(kStandardPalette.size()), {}};
-  for (std::size_t i = 0; i < kStandardPalette.size(); ++i)
-    palette.COLORS[i] = static_cast<std::int8_t>(kStandardPalette[i]);
+constexpr PALETTETYPE default_palette = [] {
+  PALETTETYPE palette{static_cast<std::uint8_t>(standard_palette.size()), {}};
+  for (std::size_t i = 0; i < standard_palette.size(); ++i)
+    palette.COLORS[i] = static_cast<std::int8_t>(standard_palette[i]);
   return palette;
 }();
 
@@ -28,20 +28,20 @@ int GraphicsLibrary::register_driver(const graphics_driver& driver) {
   }
   registered_ = true;
   result_ = GRAPHICS_OK;
-  return kEgaVgaDriver;
+  return egavga_driver_number;
 }
 
 void GraphicsLibrary::init(std::int16_t* driver, std::int16_t* mode, const char* path) {
   (void)path;  // driver files are never read: only a registered driver loads
-  if (*driver == kDetect) {
+  if (*driver == detect) {
     if (!adapter_present_) {
       result_ = GRAPHICS_NO_ADAPTER;
       *driver = static_cast<std::int16_t>(result_);
       return;
     }
-    *driver = kEgaVgaDriver;
-    *mode = kHighestMode;
-  } else if (*driver != kEgaVgaDriver) {
+    *driver = egavga_driver_number;
+    *mode = highest_mode;
+  } else if (*driver != egavga_driver_number) {
     result_ = GRAPHICS_BAD_DRIVER;
     *driver = static_cast<std::int16_t>(result_);
     return;
@@ -51,7 +51,7 @@ void GraphicsLibrary::init(std::int16_t* driver, std::int16_t* mode, const char*
     *driver = static_cast<std::int16_t>(result_);
     return;
   }
-  if (*mode < 0 || *mode > kHighestMode) {
+  if (*mode < 0 || *mode > highest_mode) {
     result_ = GRAPHICS_BAD_MODE;
     *driver = static_cast<std::int16_t>(result_);
     return;
@@ -99,13 +99,13 @@ void GraphicsLibrary::set_mode(int mode) {
     result_ = GRAPHICS_NOT_OPEN;
     return;
   }
-  if (mode < 0 || mode > kHighestMode) {
+  if (mode < 0 || mode > highest_mode) {
     result_ = GRAPHICS_BAD_MODE;
     return;
   }
-  bios_.set_mode(kBiosModes[mode]);
+  bios_.set_mode(bios_modes[mode]);
   mode_ = mode;
-  palette_ = kDefaultPalette;
+  palette_ = default_palette;
   result_ = GRAPHICS_OK;
 }
 
@@ -114,7 +114,7 @@ void GraphicsLibrary::set_all_palette(const PALETTETYPE* palette) {
     result_ = GRAPHICS_NOT_OPEN;
     return;
   }
-  const int n = std::min<int>(palette->SIZE, VgaAdapter::kPaletteEntries);
+  const int n = std::min<int>(palette->SIZE, VgaAdapter::palette_entries);
   for (int i = 0; i < n; ++i) {
     if (palette->COLORS[i] < 0) continue;
     palette_.COLORS[i] = static_cast<std::int8_t>(palette->COLORS[i] & 63);

@@ -16,9 +16,9 @@ namespace emulator {
 
 class GraphicsLibrary {
  public:
-  static constexpr std::int16_t kDetect = 0;
-  static constexpr std::int16_t kEgaVgaDriver = 9;  // the number of the one driver
-  static constexpr int kHighestMode = 2;
+  static constexpr std::int16_t detect = 0;
+  static constexpr std::int16_t egavga_driver_number = 9;  // the number of the one driver
+  static constexpr int highest_mode = 2;
 
   // `adapter_present`: whether detection finds an EGA or VGA adapter.
   explicit GraphicsLibrary(VideoBios& bios, bool adapter_present = true)

@@ -8,9 +8,9 @@ namespace emulator {
 
 class LargeHeap {
  public:
-  static constexpr std::uint32_t kDefaultCapacity = 16u << 20;
+  static constexpr std::uint32_t default_capacity = 16u << 20;
 
-  explicit LargeHeap(std::uint32_t capacity = kDefaultCapacity) : capacity_(capacity) {}
+  explicit LargeHeap(std::uint32_t capacity = default_capacity) : capacity_(capacity) {}
   LargeHeap(const LargeHeap&) = delete;
   LargeHeap& operator=(const LargeHeap&) = delete;
 

@@ -20,7 +20,7 @@ Machine::Machine(const MachineConfig& config, std::unique_ptr<Scene> scene)
   bus_.attach(Pit2::counter_port, Pit2::control_port, pit_);
   bus_.attach(Pit2::gate_port, Pit2::output_port, pit_);
   bus_.attach(printer_port_);
-  bus_.attach(VgaAdapter::kPortReadIndex, VgaAdapter::kPortData, vga_);
+  bus_.attach(VgaAdapter::port_read_index, VgaAdapter::port_data, vga_);
   if (digitizer_present_) printer_port_.plug(&digitizer_);
 }
 

@@ -32,9 +32,9 @@ MachineConfig MachineConfig::from(const std::function<const char*(const char*)>&
   config.realtime = text("TRISNAP_REALTIME") == "1";
   if (const std::string memory = text("TRISNAP_MEMORY"); !memory.empty()) {
     if (!parse_kilobytes(memory, config.memory_bytes)) {
-      config.memory_bytes = LargeHeap::kDefaultCapacity;
+      config.memory_bytes = LargeHeap::default_capacity;
       config.warnings.push_back("TRISNAP_MEMORY=" + memory + " is not a size in kilobytes; using " +
-                                std::to_string(LargeHeap::kDefaultCapacity / 1024));
+                                std::to_string(LargeHeap::default_capacity / 1024));
     }
   }
   config.display = text("TRISNAP_DISPLAY");

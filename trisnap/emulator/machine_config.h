@@ -32,7 +32,7 @@ struct MachineConfig {
   bool digitizer_present = true;
   bool vga_present = true;
   bool realtime = false;
-  std::uint32_t memory_bytes = LargeHeap::kDefaultCapacity;
+  std::uint32_t memory_bytes = LargeHeap::default_capacity;
   std::string display;          // empty: automatic
   std::string screen_dump_dir;  // empty: no dumps
   std::string trace_file;       // empty: no trace

@@ -12,9 +12,9 @@ std::unique_ptr<TraceFile> TraceFile::create(const std::string& path, std::strin
 }
 
 void TraceFile::record(const BusEvent& event) {
-  static constexpr const char* kKinds[] = {"in", "out", "mask", "unmask"};
+  static constexpr const char* kinds[] = {"in", "out", "mask", "unmask"};
   const int written =
-      std::fprintf(file_.get(), "%s %x %x %llu\n", kKinds[static_cast<int>(event.kind)], event.port,
+      std::fprintf(file_.get(), "%s %x %x %llu\n", kinds[static_cast<int>(event.kind)], event.port,
                    event.value, static_cast<unsigned long long>(event.time_ns));
   if (written < 0) good_ = false;
 }

@@ -28,23 +28,23 @@ int mode_height(VideoMode mode) {
 
 }  // namespace
 
-VgaAdapter::VgaAdapter() : memory_(kMemorySize, 0) {
-  for (int i = 0; i < kPaletteEntries; ++i) palette_[i] = static_cast<std::uint8_t>(i);
+VgaAdapter::VgaAdapter() : memory_(memory_size, 0) {
+  for (int i = 0; i < palette_entries; ++i) palette_[i] = static_cast<std::uint8_t>(i);
 }
 
 void VgaAdapter::write(std::uint16_t port, std::uint8_t value) {
   switch (port) {
-    case kPortReadIndex:
+    case port_read_index:
       read_index_ = value;
       component_ = 0;
-      dac_state_ = kDacReading;
+      dac_state_ = dac_reading;
       break;
-    case kPortWriteIndex:
+    case port_write_index:
       write_index_ = value;
       component_ = 0;
-      dac_state_ = kDacWriting;
+      dac_state_ = dac_writing;
       break;
-    case kPortData: {
+    case port_data: {
       Rgb6& reg = dac_[write_index_];
       std::uint8_t v = value & 63;
       if (component_ == 0)
@@ -65,9 +65,9 @@ void VgaAdapter::write(std::uint16_t port, std::uint8_t value) {
 
 std::uint8_t VgaAdapter::read(std::uint16_t port) {
   switch (port) {
-    case kPortReadIndex: return dac_state_;
-    case kPortWriteIndex: return write_index_;
-    case kPortData: {
+    case port_read_index: return dac_state_;
+    case port_write_index: return write_index_;
+    case port_data: {
       const Rgb6& reg = dac_[read_index_];
       std::uint8_t v = component_ == 0 ? reg.red : component_ == 1 ? reg.green : reg.blue;
       if (++component_ == 3) {

@@ -52,18 +52,18 @@ class ScreenObserver {
 
 class VgaAdapter final : public IoDevice {
  public:
-  static constexpr int kRegisters = 256;
-  static constexpr int kPaletteEntries = 16;
-  static constexpr std::uint32_t kMemorySize = 640 * 480;  // also covers the 64 KiB segment
+  static constexpr int register_count = 256;
+  static constexpr int palette_entries = 16;
+  static constexpr std::uint32_t memory_size = 640 * 480;  // also covers the 64 KiB segment
 
-  static constexpr std::uint16_t kPortReadIndex = 0x3C7;
-  static constexpr std::uint16_t kPortWriteIndex = 0x3C8;
-  static constexpr std::uint16_t kPortData = 0x3C9;
+  static constexpr std::uint16_t port_read_index = 0x3C7;
+  static constexpr std::uint16_t port_write_index = 0x3C8;
+  static constexpr std::uint16_t port_data = 0x3C9;
 
   VgaAdapter();
 
-  static constexpr std::uint8_t kDacReading = 3;
-  static constexpr std::uint8_t kDacWriting = 0;
+  static constexpr std::uint8_t dac_reading = 3;
+  static constexpr std::uint8_t dac_writing = 0;
 
   // Port handlers of the DAC; other ports read 0xFF and ignore writes.
   void write(std::uint16_t port, std::uint8_t value) override;
@@ -110,13 +110,13 @@ class VgaAdapter final : public IoDevice {
     return static_cast<unsigned>(x) < width16_ && static_cast<unsigned>(y) < height16_;
   }
 
-  std::array<Rgb6, kRegisters> dac_{};
+  std::array<Rgb6, register_count> dac_{};
   std::uint8_t read_index_ = 0;           // register the next data read comes from
   std::uint8_t write_index_ = 0;          // register the next data write goes to
   std::uint8_t component_ = 0;            // 0 red, 1 green, 2 blue of the current cycle
-  std::uint8_t dac_state_ = kDacWriting;  // kDacReading or kDacWriting
+  std::uint8_t dac_state_ = dac_writing;  // dac_reading or dac_writing
 
-  std::array<std::uint8_t, kPaletteEntries> palette_{};
+  std::array<std::uint8_t, palette_entries> palette_{};
   VideoMode mode_ = VideoMode::text;
   int width_ = 0;
   int height_ = 0;

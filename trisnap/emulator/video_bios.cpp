@@ -15,7 +15,7 @@ Rgb6 two_bit_color(int c) {
 
 // Default colour register `reg` of the 256-colour mode.
 Rgb6 vga256_default(int reg) {
-  if (reg < 16) return two_bit_color(kStandardPalette[reg]);
+  if (reg < 16) return two_bit_color(standard_palette[reg]);
   if (reg < 32) {
     auto v = static_cast<std::uint8_t>((reg - 16) * 63 / 15);
     return {v, v, v};
@@ -44,51 +44,51 @@ void VideoBios::set_mode(std::uint8_t mode) {
   adapter_.set_mode(next);
   mode_ = mode;
   const bool planar = next != VideoMode::text && next != VideoMode::vga256;
-  for (int i = 0; i < VgaAdapter::kPaletteEntries; ++i)
-    adapter_.set_palette_entry(i, planar ? kStandardPalette[i] : static_cast<std::uint8_t>(i));
+  for (int i = 0; i < VgaAdapter::palette_entries; ++i)
+    adapter_.set_palette_entry(i, planar ? standard_palette[i] : static_cast<std::uint8_t>(i));
   load_default_colors(next == VideoMode::vga256);
 }
 
 void VideoBios::load_default_colors(bool vga256) {
-  bus_.out(VgaAdapter::kPortWriteIndex, 0);
-  for (int reg = 0; reg < VgaAdapter::kRegisters; ++reg) {
+  bus_.out(VgaAdapter::port_write_index, 0);
+  for (int reg = 0; reg < VgaAdapter::register_count; ++reg) {
     Rgb6 c = vga256 ? vga256_default(reg) : two_bit_color(reg & 63);
-    bus_.out(VgaAdapter::kPortData, c.red);
-    bus_.out(VgaAdapter::kPortData, c.green);
-    bus_.out(VgaAdapter::kPortData, c.blue);
+    bus_.out(VgaAdapter::port_data, c.red);
+    bus_.out(VgaAdapter::port_data, c.green);
+    bus_.out(VgaAdapter::port_data, c.blue);
   }
 }
 
 void VideoBios::set_color_register(std::uint16_t reg, std::uint8_t red, std::uint8_t green,
                                    std::uint8_t blue) {
-  bus_.out(VgaAdapter::kPortWriteIndex, static_cast<std::uint8_t>(reg));
-  bus_.out(VgaAdapter::kPortData, red);
-  bus_.out(VgaAdapter::kPortData, green);
-  bus_.out(VgaAdapter::kPortData, blue);
+  bus_.out(VgaAdapter::port_write_index, static_cast<std::uint8_t>(reg));
+  bus_.out(VgaAdapter::port_data, red);
+  bus_.out(VgaAdapter::port_data, green);
+  bus_.out(VgaAdapter::port_data, blue);
 }
 
 void VideoBios::set_color_block(std::uint16_t first, std::uint16_t count,
                                 const std::uint8_t* table) {
-  if (first >= VgaAdapter::kRegisters) return;
-  const int n = std::min<int>(count, VgaAdapter::kRegisters - first);
-  bus_.out(VgaAdapter::kPortWriteIndex, static_cast<std::uint8_t>(first));
-  for (int i = 0; i < n * 3; ++i) bus_.out(VgaAdapter::kPortData, table[i]);
+  if (first >= VgaAdapter::register_count) return;
+  const int n = std::min<int>(count, VgaAdapter::register_count - first);
+  bus_.out(VgaAdapter::port_write_index, static_cast<std::uint8_t>(first));
+  for (int i = 0; i < n * 3; ++i) bus_.out(VgaAdapter::port_data, table[i]);
 }
 
 Rgb6 VideoBios::read_color_register(std::uint16_t reg) {
-  bus_.out(VgaAdapter::kPortReadIndex, static_cast<std::uint8_t>(reg));
+  bus_.out(VgaAdapter::port_read_index, static_cast<std::uint8_t>(reg));
   Rgb6 c;
-  c.red = bus_.in(VgaAdapter::kPortData);
-  c.green = bus_.in(VgaAdapter::kPortData);
-  c.blue = bus_.in(VgaAdapter::kPortData);
+  c.red = bus_.in(VgaAdapter::port_data);
+  c.green = bus_.in(VgaAdapter::port_data);
+  c.blue = bus_.in(VgaAdapter::port_data);
   return c;
 }
 
 void VideoBios::read_color_block(std::uint16_t first, std::uint16_t count, std::uint8_t* table) {
-  if (first >= VgaAdapter::kRegisters) return;
-  const int n = std::min<int>(count, VgaAdapter::kRegisters - first);
-  bus_.out(VgaAdapter::kPortReadIndex, static_cast<std::uint8_t>(first));
-  for (int i = 0; i < n * 3; ++i) table[i] = bus_.in(VgaAdapter::kPortData);
+  if (first >= VgaAdapter::register_count) return;
+  const int n = std::min<int>(count, VgaAdapter::register_count - first);
+  bus_.out(VgaAdapter::port_read_index, static_cast<std::uint8_t>(first));
+  for (int i = 0; i < n * 3; ++i) table[i] = bus_.in(VgaAdapter::port_data);
 }
 
 }  // namespace emulator

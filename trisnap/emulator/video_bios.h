@@ -25,7 +25,7 @@ namespace emulator {
 
 // The colour registers the 16 standard colours use in the 16-colour modes:
 // the palette a 16-colour mode set loads.
-inline constexpr std::array<std::uint8_t, VgaAdapter::kPaletteEntries> kStandardPalette = {
+inline constexpr std::array<std::uint8_t, VgaAdapter::palette_entries> standard_palette = {
     0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 class VideoBios {

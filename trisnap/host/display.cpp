@@ -16,7 +16,7 @@ Display::~Display() {
 }
 
 void Display::tick(clock::time_point now) {
-  if (finished_ || now - last_redraw_ < kFrameInterval) return;
+  if (finished_ || now - last_redraw_ < frame_interval) return;
   last_redraw_ = now;
   if (!adapter_.graphics()) return;
   render(adapter_, frame_);

@@ -28,7 +28,7 @@ class Display final : public emulator::ScreenObserver,
                       public emulator::ClockWatcher {
  public:
   using clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kFrameInterval{33};
+  static constexpr std::chrono::milliseconds frame_interval{33};
 
   // Watches `adapter` until destroyed. `dump` may be empty.
   Display(emulator::VgaAdapter& adapter, std::unique_ptr<Presenter> presenter,

@@ -16,8 +16,8 @@ void render(const emulator::VgaAdapter& adapter, Frame& frame) {
   // 16-colour modes.
   using emulator::VgaAdapter;
   const bool direct = adapter.mode() == emulator::VideoMode::vga256;
-  std::array<std::array<std::uint8_t, 3>, VgaAdapter::kRegisters> colours{};
-  for (int v = 0; v < VgaAdapter::kRegisters; ++v) {
+  std::array<std::array<std::uint8_t, 3>, VgaAdapter::register_count> colours{};
+  for (int v = 0; v < VgaAdapter::register_count; ++v) {
     const emulator::Rgb6 c = adapter.color_register(direct ? v : adapter.palette_entry(v));
     colours[v] = {expand_component(c.red), expand_component(c.green), expand_component(c.blue)};
   }

@@ -29,8 +29,8 @@ struct TerminalState {
 TerminalState g_terminal;
 volatile std::sig_atomic_t g_redraw = 0;  // the screen was taken back and must be drawn anew
 
-constexpr char kEnterAlternate[] = "\x1b[?1049h\x1b[?25l";
-constexpr char kLeaveAlternate[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char enter_alternate[] = "\x1b[?1049h\x1b[?25l";
+constexpr char leave_alternate[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 void write_sequence(int fd, const char* seq, std::size_t length) {
   ssize_t ignored = write(fd, seq, length);
@@ -40,7 +40,7 @@ void write_sequence(int fd, const char* seq, std::size_t length) {
 // Restores with async-signal-safe calls only.
 void restore_raw() {
   if (g_terminal.alternate) {
-    write_sequence(g_terminal.screen_fd, kLeaveAlternate, sizeof kLeaveAlternate - 1);
+    write_sequence(g_terminal.screen_fd, leave_alternate, sizeof leave_alternate - 1);
     g_terminal.alternate = false;
   }
   if (g_terminal.raw) {
@@ -58,7 +58,7 @@ void resume() {
     g_terminal.resume_raw = false;
   }
   if (g_terminal.resume_alternate && tcgetpgrp(g_terminal.screen_fd) == getpgrp()) {
-    write_sequence(g_terminal.screen_fd, kEnterAlternate, sizeof kEnterAlternate - 1);
+    write_sequence(g_terminal.screen_fd, enter_alternate, sizeof enter_alternate - 1);
     g_terminal.alternate = true;
     g_terminal.resume_alternate = false;
     g_redraw = 1;
@@ -137,7 +137,7 @@ void terminal_alternate_screen(bool on, int fd) {
   if (on) terminal_raw_input();
   std::fflush(stdout);
   g_terminal.screen_fd = fd;
-  const char* seq = on ? kEnterAlternate : kLeaveAlternate;
+  const char* seq = on ? enter_alternate : leave_alternate;
   write_sequence(fd, seq, std::strlen(seq));
   g_terminal.alternate = on;
   if (!on) g_terminal.resume_alternate = false;

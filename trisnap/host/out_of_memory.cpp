@@ -17,8 +17,8 @@ namespace {
 // once, since the destructors of a program that cannot allocate may fail too.
 [[noreturn]] void out_of_memory() {
   terminal_restore();
-  static constexpr char kMessage[] = "Not enough memory\n";
-  ssize_t ignored = write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
+  static constexpr char not_enough_memory[] = "Not enough memory\n";
+  ssize_t ignored = write(STDOUT_FILENO, not_enough_memory, sizeof not_enough_memory - 1);
   (void)ignored;
   _exit(static_cast<std::uint8_t>(NOTENOUGHMEMORY));
 }

@@ -9,8 +9,8 @@
 namespace host {
 namespace {
 
-constexpr int kWindowWidth = 960;  // 4:3, 1.5 times the widest mode
-constexpr int kWindowHeight = 720;
+constexpr int window_width = 960;  // 4:3, 1.5 times the widest mode
+constexpr int window_height = 720;
 
 class WindowPresenter final : public Presenter {
  public:
@@ -109,7 +109,7 @@ std::unique_ptr<Presenter> make_window_presenter(std::string* note) {
     return nullptr;
   }
   SDL_Window* window = sdl.CreateWindow("trisnap", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        kWindowWidth, kWindowHeight, SDL_WINDOW_RESIZABLE);
+                                        window_width, window_height, SDL_WINDOW_RESIZABLE);
   if (window == nullptr) {
     *note = std::string("no window: ") + sdl.GetError();
     sdl.QuitSubSystem(SDL_INIT_VIDEO);

@@ -28,7 +28,7 @@ void append_color(std::string& out, bool background, const std::uint8_t* c) {
 }
 
 // A picture that stays the same is written whole again this often.
-constexpr std::chrono::seconds kRewriteInterval{1};
+constexpr std::chrono::seconds rewrite_interval{1};
 
 }  // namespace
 
@@ -73,7 +73,7 @@ void TermPresenter::show(const Frame& frame) {
   const auto now = std::chrono::steady_clock::now();
   if (showing_ && same_grid && frame.width == last_width_ && frame.height == last_height_ &&
       frame.rgb == last_rgb_) {
-    if (now - last_written_ < kRewriteInterval) return;
+    if (now - last_written_ < rewrite_interval) return;
     cells_.clear();  // the same picture, written whole again
   }
   last_written_ = now;

@@ -6,7 +6,7 @@ namespace host {
 namespace {
 
 // The toolkit's run-time name, and the development link as a fallback.
-constexpr const char* kLibraryNames[] = {"libSDL2-2.0.so.0", "libSDL2.so"};
+constexpr const char* library_names[] = {"libSDL2-2.0.so.0", "libSDL2.so"};
 
 struct Loaded {
   SdlLibrary library{};
@@ -27,7 +27,7 @@ bool find(void* handle, const char* name, Function& function, std::string& error
 Loaded load() {
   Loaded loaded;
   void* handle = nullptr;
-  for (const char* name : kLibraryNames)
+  for (const char* name : library_names)
     if ((handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
   if (handle == nullptr) {
     const char* why = dlerror();

@@ -14,7 +14,7 @@ namespace {
 
 // How often the clock lets the display look at the wall clock: a millisecond
 // of virtual time is a few thousand port accesses.
-constexpr std::uint64_t kWatchIntervalNs = 1'000'000;
+constexpr std::uint64_t watch_interval_ns = 1'000'000;
 
 [[noreturn]] void fail(const std::string& message, int status = 1) {
   std::fprintf(stderr, "trisnap: %s\n", message.c_str());
@@ -78,7 +78,7 @@ Station::Station(const emulator::MachineConfig& config, const MediaScenes* media
   // A person watching sees the screen while captures run, and the waits
   // meant for them take wall time.
   if (display_->watched()) {
-    machine_->clock().set_watcher(display_.get(), kWatchIntervalNs);
+    machine_->clock().set_watcher(display_.get(), watch_interval_ns);
     machine_->console().set_wall_waits(true);
   }
   binding_ = host_port_

@@ -13,8 +13,8 @@ namespace {
 // The module's file name, and the folders it is looked for in, relative to
 // the executable's: beside it (as the build leaves it), then where an
 // installed program's module lies (../lib/trisnap/ from bin/).
-constexpr const char* kModuleFile = TRISNAP_MEDIA_MODULE;
-constexpr const char* kModuleFolders[] = {"", TRISNAP_MEDIA_MODULE_INSTALLED};
+constexpr const char* module_file = TRISNAP_MEDIA_MODULE;
+constexpr const char* module_folders[] = {"", TRISNAP_MEDIA_MODULE_INSTALLED};
 
 struct Loaded {
   const MediaReaders* readers = nullptr;
@@ -48,8 +48,8 @@ Loaded load() {
   std::string path;
   void* handle = nullptr;
   std::string absent;
-  for (const char* place : kModuleFolders) {
-    path = folder + place + kModuleFile;
+  for (const char* place : module_folders) {
+    path = folder + place + module_file;
     // An absolute path: the loader does not search for it.
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle != nullptr) break;

@@ -63,7 +63,7 @@ int close_file(void* cookie) {
   return 0;
 }
 
-constexpr cookie_io_functions_t kStreamCalls{read_block, write_block, seek_to, close_file};
+constexpr cookie_io_functions_t stream_calls{read_block, write_block, seek_to, close_file};
 
 }  // namespace
 
@@ -87,7 +87,7 @@ std::FILE* MemoryFileSystem::open(const char* name, const char* mode) {
   if (kind == 'w') found->second->clear();
 
   auto* file = new OpenFile{found->second, 0, kind == 'a'};
-  std::FILE* stream = fopencookie(file, mode, kStreamCalls);
+  std::FILE* stream = fopencookie(file, mode, stream_calls);
   if (stream == nullptr) delete file;
   return stream;
 }

@@ -43,7 +43,7 @@ TEST(MachineConfig, EachSettingReachesItsField) {
   EXPECT_TRUE(none.digitizer_present);
   EXPECT_TRUE(none.vga_present);
   EXPECT_FALSE(none.realtime);
-  EXPECT_EQ(none.memory_bytes, emulator::LargeHeap::kDefaultCapacity);
+  EXPECT_EQ(none.memory_bytes, emulator::LargeHeap::default_capacity);
   EXPECT_EQ(none.display, "");
   EXPECT_EQ(none.screen_dump_dir, "");
   EXPECT_EQ(none.trace_file, "");
@@ -100,7 +100,7 @@ TEST(MachineConfig, MemorySizeInKilobytesOrTheDefaultWithAWarning) {
     std::uint32_t bytes;
     bool warned;
   };
-  const std::uint32_t fallback = emulator::LargeHeap::kDefaultCapacity;
+  const std::uint32_t fallback = emulator::LargeHeap::default_capacity;
   const Case cases[] = {
       {"", fallback, false},        {"0", 0, false},           {"100", 102'400, false},
       {"4194303", 4194303u * 1024, false},
@@ -194,7 +194,7 @@ TEST(Machine, TwoMachinesSideBySideShareNothing) {
   EXPECT_NE(status_a, emulator::PrinterPort::floating_status) << "the digitizer drives A's status";
   EXPECT_EQ(status_b, emulator::PrinterPort::floating_status) << "nothing is plugged into B";
   EXPECT_EQ(free_a, 400u * 1024);
-  EXPECT_EQ(free_b, emulator::LargeHeap::kDefaultCapacity);
+  EXPECT_EQ(free_b, emulator::LargeHeap::default_capacity);
   EXPECT_EQ(graphics_a, GRAPHICS_OK);
   EXPECT_EQ(graphics_b, GRAPHICS_NO_ADAPTER);
   EXPECT_EQ(a.scene().sample(10, 10, 0), 21);

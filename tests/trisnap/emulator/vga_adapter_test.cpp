@@ -9,30 +9,30 @@
 namespace emulator {
 namespace {
 
-constexpr std::uint16_t kReadIndex = VgaAdapter::kPortReadIndex;
-constexpr std::uint16_t kWriteIndex = VgaAdapter::kPortWriteIndex;
-constexpr std::uint16_t kData = VgaAdapter::kPortData;
+constexpr std::uint16_t read_index = VgaAdapter::port_read_index;
+constexpr std::uint16_t write_index = VgaAdapter::port_write_index;
+constexpr std::uint16_t data = VgaAdapter::port_data;
 
 void write_rgb(VgaAdapter& vga, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  vga.write(kData, r);
-  vga.write(kData, g);
-  vga.write(kData, b);
+  vga.write(data, r);
+  vga.write(data, g);
+  vga.write(data, b);
 }
 
 TEST(VgaDac, WritesCycleThroughComponentsAndMoveToTheNextRegister) {
   VgaAdapter vga;
-  vga.write(kWriteIndex, 10);
+  vga.write(write_index, 10);
   write_rgb(vga, 1, 2, 3);
   write_rgb(vga, 4, 5, 6);
   EXPECT_EQ(vga.color_register(10), (Rgb6{1, 2, 3}));
   EXPECT_EQ(vga.color_register(11), (Rgb6{4, 5, 6}));
-  EXPECT_EQ(vga.read(kWriteIndex), 12);
-  EXPECT_EQ(vga.read(kReadIndex), 0) << "DAC state after a write index: writing";
+  EXPECT_EQ(vga.read(write_index), 12);
+  EXPECT_EQ(vga.read(read_index), 0) << "DAC state after a write index: writing";
 }
 
 TEST(VgaDac, KeepsSixBitsAndWrapsFromRegister255ToZero) {
   VgaAdapter vga;
-  vga.write(kWriteIndex, 255);
+  vga.write(write_index, 255);
   write_rgb(vga, 0xFF, 0x40, 0x3F);
   write_rgb(vga, 7, 8, 9);
   EXPECT_EQ(vga.color_register(255), (Rgb6{63, 0, 63}));
@@ -41,30 +41,30 @@ TEST(VgaDac, KeepsSixBitsAndWrapsFromRegister255ToZero) {
 
 TEST(VgaDac, ReadsCycleFromTheReadIndex) {
   VgaAdapter vga;
-  vga.write(kWriteIndex, 40);
+  vga.write(write_index, 40);
   write_rgb(vga, 11, 12, 13);
   write_rgb(vga, 21, 22, 23);
-  vga.write(kReadIndex, 40);
-  EXPECT_EQ(vga.read(kReadIndex), 3) << "DAC state after a read index: reading";
+  vga.write(read_index, 40);
+  EXPECT_EQ(vga.read(read_index), 3) << "DAC state after a read index: reading";
   std::vector<int> got;
-  for (int i = 0; i < 6; ++i) got.push_back(vga.read(kData));
+  for (int i = 0; i < 6; ++i) got.push_back(vga.read(data));
   EXPECT_EQ(got, (std::vector<int>{11, 12, 13, 21, 22, 23}));
 }
 
 TEST(VgaDac, SettingAnIndexRestartsTheCycleAtRed) {
   VgaAdapter vga;
-  vga.write(kWriteIndex, 5);
-  vga.write(kData, 30);   // red only, then a new index
-  vga.write(kWriteIndex, 6);
+  vga.write(write_index, 5);
+  vga.write(data, 30);   // red only, then a new index
+  vga.write(write_index, 6);
   write_rgb(vga, 1, 2, 3);
   EXPECT_EQ(vga.color_register(5).red, 30);
   EXPECT_EQ(vga.color_register(5).green, 0);
   EXPECT_EQ(vga.color_register(6), (Rgb6{1, 2, 3}));
 
-  vga.write(kReadIndex, 6);
-  EXPECT_EQ(vga.read(kData), 1);
-  vga.write(kReadIndex, 6);
-  EXPECT_EQ(vga.read(kData), 1) << "a new read index starts at red again";
+  vga.write(read_index, 6);
+  EXPECT_EQ(vga.read(data), 1);
+  vga.write(read_index, 6);
+  EXPECT_EQ(vga.read(data), 1) << "a new read index starts at red again";
 }
 
 TEST(VgaDac, OtherPortsReadAsFloatingAndIgnoreWrites) {

@@ -11,13 +11,13 @@ using emulator::VgaAdapter;
 using emulator::VideoMode;
 
 void write_rgb(VgaAdapter& vga, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  for (std::uint8_t c : {r, g, b}) vga.write(VgaAdapter::kPortData, c);
+  for (std::uint8_t c : {r, g, b}) vga.write(VgaAdapter::port_data, c);
 }
 
 TEST(VgaRender, The256ColourModeShowsEachByteThroughItsRegister) {
   VgaAdapter vga;
   vga.set_mode(VideoMode::vga256);
-  vga.write(VgaAdapter::kPortWriteIndex, 200);
+  vga.write(VgaAdapter::port_write_index, 200);
   write_rgb(vga, 63, 1, 33);
   vga.memory()[199 * 320 + 319] = 200;   // the last pixel of the screen
   vga.memory()[64000] = 200;             // past the screen: not shown
@@ -38,7 +38,7 @@ TEST(VgaRender, The256ColourModeShowsEachByteThroughItsRegister) {
 TEST(VgaRender, The16ColourModesShowColourNumbersThroughThePalette) {
   VgaAdapter vga;
   vga.set_mode(VideoMode::ega640x350);
-  vga.write(VgaAdapter::kPortWriteIndex, 42);
+  vga.write(VgaAdapter::port_write_index, 42);
   write_rgb(vga, 10, 20, 30);
   vga.set_palette_entry(5, 42);
   vga.set_pixel16(639, 349, 5);

@@ -84,7 +84,7 @@ void expect_screen_shows(const Picture& p) {
   ASSERT_EQ(palette.SIZE, 16);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(palette.COLORS[i], i) << "colour " << i;
   EXPECT_EQ(std::vector<std::uint8_t>(dac.begin(), dac.begin() + 48),
-            dac_values(p.header.data() + pcxtest::kPalette, 48));
+            dac_values(p.header.data() + pcxtest::field::palette, 48));
 }
 
 std::vector<Picture> every_kind() {
@@ -161,37 +161,37 @@ TEST_F(PcxRead, FailuresLeaveNoBufferAndNoOpenFile) {
       {"empty file", {}, "Error reading PCX file header\n", -3},
       {"first byte 11", with_header(pcxtest::planar_picture(200), [](Picture& p) { p.header[0] = 11; }),
        "Error not a PCX file\n", -4},
-      {"X1 is 1", with_header(pcxtest::planar_picture(200), [](Picture& p) { p.header[pcxtest::kX1] = 1; }),
+      {"X1 is 1", with_header(pcxtest::planar_picture(200), [](Picture& p) { p.header[pcxtest::field::x1] = 1; }),
        "Error PCC file not PCX file\n", -9},
       {"Y1 is 256", with_header(pcxtest::planar_picture(200),
-                                [](Picture& p) { p.header[pcxtest::kY1 + 1] = 1; }),
+                                [](Picture& p) { p.header[pcxtest::field::y1 + 1] = 1; }),
        "Error PCC file not PCX file\n", -9},
       {"ends after the header", cut(planar, 128), corrupt, -5},
       {"ends in a planar line", cut(planar, planar.size() - 1), corrupt, -5},
       {"ends in a 320-wide line", cut(chunky, chunky.size() - 769 - 1), corrupt, -5},
       {"ends between a count byte and its data", with_count_byte(cut(planar, 128)), corrupt, -5},
       {"640 wide with Y2 300", with_header(pcxtest::planar_picture(200),
-                                           [](Picture& p) { pcxtest::put16(p.header, pcxtest::kY2, 300); }),
+                                           [](Picture& p) { pcxtest::put16(p.header, pcxtest::field::y2, 300); }),
        kind("1 bits per pixel, 4 planes, 640x301"), -5},
       {"640 wide with Y2 200", with_header(pcxtest::planar_picture(200),
-                                           [](Picture& p) { pcxtest::put16(p.header, pcxtest::kY2, 200); }),
+                                           [](Picture& p) { pcxtest::put16(p.header, pcxtest::field::y2, 200); }),
        kind("1 bits per pixel, 4 planes, 640x201"), -5},
       {"4 planes of 81 bytes", with_header(pcxtest::planar_picture(200),
-                                           [](Picture& p) { pcxtest::put16(p.header, pcxtest::kBytesPerLine, 81); }),
+                                           [](Picture& p) { pcxtest::put16(p.header, pcxtest::field::bytes_per_line, 81); }),
        kind("1 bits per pixel, 4 planes, 640x200"), -5},
       {"planar plane of 100 bytes", with_header(pcxtest::planar_picture(200),
                                                 [](Picture& p) {
-                                                  p.header[pcxtest::kPlanes] = 3;
-                                                  pcxtest::put16(p.header, pcxtest::kBytesPerLine, 100);
+                                                  p.header[pcxtest::field::planes] = 3;
+                                                  pcxtest::put16(p.header, pcxtest::field::bytes_per_line, 100);
                                                 }),
        kind("1 bits per pixel, 3 planes, 640x200"), -5},
       {"320-wide line of 321 bytes", with_header(pcxtest::chunky_picture(),
-                                                 [](Picture& p) { pcxtest::put16(p.header, pcxtest::kBytesPerLine, 321); }),
+                                                 [](Picture& p) { pcxtest::put16(p.header, pcxtest::field::bytes_per_line, 321); }),
        kind("8 bits per pixel, 1 planes, 320x200"), -5},
       {"255 planes of 255 bytes", with_header(pcxtest::planar_picture(200),
                                               [](Picture& p) {
-                                                p.header[pcxtest::kPlanes] = 255;
-                                                pcxtest::put16(p.header, pcxtest::kBytesPerLine, 255);
+                                                p.header[pcxtest::field::planes] = 255;
+                                                pcxtest::put16(p.header, pcxtest::field::bytes_per_line, 255);
                                               }),
        kind("1 bits per pixel, 255 planes, 640x200"), -5},
   };
@@ -257,13 +257,13 @@ TEST_F(PcxRead, FieldsThatAreNotCheckedDoNotChangeTheDecoding) {
     void (*change)(Picture&);
   };
   const Case cases[] = {
-      {"ENCODE 0", [](Picture& p) { p.header[pcxtest::kEncode] = 0; }},
-      {"VERSION 0", [](Picture& p) { p.header[pcxtest::kVersion] = 0; }},
-      {"BITPERPIX 3", [](Picture& p) { p.header[pcxtest::kBitsPerPixel] = 3; }},
+      {"ENCODE 0", [](Picture& p) { p.header[pcxtest::field::encode] = 0; }},
+      {"VERSION 0", [](Picture& p) { p.header[pcxtest::field::version] = 0; }},
+      {"BITPERPIX 3", [](Picture& p) { p.header[pcxtest::field::bits_per_pixel] = 3; }},
       {"VMODE 19, HRES and VRES 0", [](Picture& p) {
-         p.header[pcxtest::kVmode] = 19;
-         pcxtest::put16(p.header, pcxtest::kHres, 0);
-         pcxtest::put16(p.header, pcxtest::kVres, 0);
+         p.header[pcxtest::field::vmode] = 19;
+         pcxtest::put16(p.header, pcxtest::field::hres, 0);
+         pcxtest::put16(p.header, pcxtest::field::vres, 0);
        }},
   };
   for (const Case& c : cases) {
@@ -280,7 +280,7 @@ TEST_F(PcxRead, A320WideFileIsAlways200Lines) {
   for (std::uint16_t y2 : y2_values) {
     SCOPED_TRACE("Y2 " + std::to_string(y2));
     Picture p = pcxtest::chunky_picture();
-    pcxtest::put16(p.header, pcxtest::kY2, y2);
+    pcxtest::put16(p.header, pcxtest::field::y2, y2);
     EXPECT_EQ(read_pixels(file("PIC.PCX", pcxtest::pcx_file(p))), p.pixels);
     EXPECT_EQ(IMAGEWIDTH, 320);
     EXPECT_EQ(IMAGEHEIGHT, 200);
@@ -315,7 +315,7 @@ TEST_F(PcxRead, MissingOrDamagedColourTableFallsBackToTheHeaderPalette) {
     DISPLAYIMAGEINBUF(buffer, 1, 0);
     const std::vector<std::uint8_t> dac = dac_registers();
     EXPECT_EQ(std::vector<std::uint8_t>(dac.begin(), dac.begin() + 48),
-              dac_values(p.header.data() + pcxtest::kPalette, 48));
+              dac_values(p.header.data() + pcxtest::field::palette, 48));
     EXPECT_EQ(std::vector<std::uint8_t>(dac.begin() + 48, dac.end()),
               std::vector<std::uint8_t>(defaults.begin() + 48, defaults.end()));
     console::release(buffer);
@@ -326,7 +326,7 @@ TEST_F(PcxRead, MissingOrDamagedColourTableFallsBackToTheHeaderPalette) {
 TEST_F(PcxRead, Version3FileIsDrawnWithThePaletteTheDisplayHas) {
   for (Picture p : {pcxtest::chunky_picture(), pcxtest::planar_picture(200)}) {
     SCOPED_TRACE("width " + std::to_string(p.width));
-    p.header[pcxtest::kVersion] = 3;
+    p.header[pcxtest::field::version] = 3;
     std::uint8_t* buffer = nullptr;
     std::int16_t code = 1;
     read_to_buffer(file("PIC.PCX", pcxtest::pcx_file(p)), &buffer, &code);
@@ -393,8 +393,8 @@ TEST_F(PcxRead, UnusualPlaneGeometryDecodesByTheRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.planes) + " planes of " + std::to_string(c.bpl));
     Picture p = pcxtest::planar_picture(200);
-    p.header[pcxtest::kPlanes] = static_cast<std::uint8_t>(c.planes);
-    pcxtest::put16(p.header, pcxtest::kBytesPerLine, static_cast<std::uint16_t>(c.bpl));
+    p.header[pcxtest::field::planes] = static_cast<std::uint8_t>(c.planes);
+    pcxtest::put16(p.header, pcxtest::field::bytes_per_line, static_cast<std::uint16_t>(c.bpl));
     Bytes file_bytes(p.header.begin(), p.header.end());
     Bytes expected;
     for (int y = 0; y < 200; ++y) {
@@ -415,7 +415,7 @@ TEST_F(PcxRead, Short320WideLinesLeaveTheRestOfTheRowZero) {
   EXPECT_EQ(read_pixels(file("FULL.PCX", pcxtest::pcx_file(full))), full.pixels);
 
   Picture p = pcxtest::chunky_picture();
-  pcxtest::put16(p.header, pcxtest::kBytesPerLine, 100);
+  pcxtest::put16(p.header, pcxtest::field::bytes_per_line, 100);
   Bytes expected(320 * 200, 0);
   for (int y = 0; y < 200; ++y) {
     std::memcpy(&expected[y * 320], &p.pixels[y * 320], 100);
@@ -426,7 +426,7 @@ TEST_F(PcxRead, Short320WideLinesLeaveTheRestOfTheRowZero) {
 // Lines of 4 planes of 40 bytes (160 bytes) coded by hand.
 Bytes short_line_file(const Bytes& line_code) {
   Picture p = pcxtest::planar_picture(200);
-  pcxtest::put16(p.header, pcxtest::kBytesPerLine, 40);
+  pcxtest::put16(p.header, pcxtest::field::bytes_per_line, 40);
   Bytes out(p.header.begin(), p.header.end());
   for (int y = 0; y < 200; ++y) out.insert(out.end(), line_code.begin(), line_code.end());
   return out;

@@ -150,7 +150,7 @@ TEST_P(CompressScanLine, CodesTheLineOfThePicturesGeometry) {
   EXPECT_EQ(coded, c.coded);
 }
 
-const Bytes kAlternating = [] {
+const Bytes alternating = [] {
   Bytes b;
   for (int i = 0; i < 320; ++i) b.push_back(static_cast<std::uint8_t>(i & 1));
   return b;
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {0x01, 0xC2, 0x07, 0x02}},
         // Four blank planes of 80 bytes code as one 320-byte line.
         CodingCase{"FourPlanesOf80", 4, 80, {}, 0x00, runs(5, 0xFF, 0x00) + runs(1, 0xC5, 0x00)},
-        CodingCase{"AlternatingBytesAreBare", 1, 320, kAlternating, 0x00, kAlternating}),
+        CodingCase{"AlternatingBytesAreBare", 1, 320, alternating, 0x00, alternating}),
     [](const testing::TestParamInfo<CodingCase>& param) { return std::string(param.param.name); });
 
 TEST(CompressScanLineFailure, ReportsAByteThatCannotBeWritten) {

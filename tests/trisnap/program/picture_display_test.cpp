@@ -19,7 +19,7 @@ std::uint16_t pixel_at(int x, int y) {
   return GETPIXEL256(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
 }
 
-constexpr std::uint8_t kUntouched = 200;
+constexpr std::uint8_t untouched = 200;
 
 void set_window(std::uint16_t first_line, std::uint16_t first_pixel, std::uint16_t last_line,
                 std::uint16_t last_pixel) {
@@ -34,7 +34,7 @@ void enter_256_colors() {
   SET256COLORMODE();
   LOADGRAY64PALETTE();
   for (std::uint16_t y = 0; y < 200; ++y) {
-    for (std::uint16_t x = 0; x < 320; ++x) PUTPIXEL256(x, y, kUntouched);
+    for (std::uint16_t x = 0; x < 320; ++x) PUTPIXEL256(x, y, untouched);
   }
 }
 
@@ -73,7 +73,7 @@ TEST(DisplayPictData1, FocusWindowLandsInTheCentre) {
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       if (x >= 110 && x < 210 && y >= 50 && y < 150) continue;
-      ASSERT_EQ(pixel_at(x, y), kUntouched) << x << ", " << y;
+      ASSERT_EQ(pixel_at(x, y), untouched) << x << ", " << y;
     }
   }
 }
@@ -138,7 +138,7 @@ TEST(DisplayPictData, EmptyWindowDrawsNothing) {
     COLCENTEROFFSET = 0;
     ROWCENTEROFFSET = 0;
     DISPLAYPICTDATA1(buffer.data());
-    EXPECT_EQ(GETPIXEL256(0, 0), kUntouched);
+    EXPECT_EQ(GETPIXEL256(0, 0), untouched);
 
     enter_16_colors(0, 200);
     DISPLAYPICTDATA2(buffer.data());

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A 640 x 200 file as the capture program writes it.
-constexpr std::array<std::uint8_t, 128> kPlanarHeader = {
+constexpr std::array<std::uint8_t, 128> planar_header = {
     0x0A,                    // HEADER: file marker 10
     0x05,                    // VERSION 5
     0x01,                    // ENCODE: run-length
@@ -48,7 +48,7 @@ constexpr std::array<std::uint8_t, 128> kPlanarHeader = {
 };
 
 // A 320 x 200 file as the capture program writes it.
-constexpr std::array<std::uint8_t, 16> kChunkyStart = {
+constexpr std::array<std::uint8_t, 16> chunky_start = {
     0x0A,                    // HEADER: file marker 10
     0x05,                    // VERSION 5
     0x01,                    // ENCODE: run-length
@@ -60,7 +60,7 @@ constexpr std::array<std::uint8_t, 16> kChunkyStart = {
     0x40, 0x01,              // HRES 320
     0xC8, 0x00,              // VRES 200
 };
-constexpr std::array<std::uint8_t, 4> kChunkyInfo = {
+constexpr std::array<std::uint8_t, 4> chunky_info = {
     0x00,                    // VMODE 0
     0x01,                    // NUMOFPLANES 1
     0x40, 0x01,              // BYTESPERLINE 320
@@ -81,9 +81,9 @@ Picture planar_picture(int height) {
   Picture p;
   p.width = 640;
   p.height = height;
-  p.header = kPlanarHeader;
-  put16(p.header, kY2, static_cast<std::uint16_t>(height - 1));
-  put16(p.header, kVres, static_cast<std::uint16_t>(height));
+  p.header = planar_header;
+  put16(p.header, field::y2, static_cast<std::uint16_t>(height - 1));
+  put16(p.header, field::vres, static_cast<std::uint16_t>(height));
   p.pixels.resize(static_cast<std::size_t>(p.width) * height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < p.width; ++x) {
@@ -99,9 +99,9 @@ Picture chunky_picture() {
   Picture p;
   p.width = 320;
   p.height = 200;
-  std::copy(kChunkyStart.begin(), kChunkyStart.end(), p.header.begin());
-  for (int i = 0; i < 48; ++i) p.header[kPalette + i] = static_cast<std::uint8_t>(255 - 5 * i);
-  std::copy(kChunkyInfo.begin(), kChunkyInfo.end(), p.header.begin() + kVmode);
+  std::copy(chunky_start.begin(), chunky_start.end(), p.header.begin());
+  for (int i = 0; i < 48; ++i) p.header[field::palette + i] = static_cast<std::uint8_t>(255 - 5 * i);
+  std::copy(chunky_info.begin(), chunky_info.end(), p.header.begin() + field::vmode);
   p.pixels.resize(320 * 200);
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
@@ -133,11 +133,11 @@ Bytes encode_line(const std::uint8_t* line, std::size_t length) {
 }
 
 Bytes raw_line(const Picture& picture, int y) {
-  const std::size_t planes = picture.header[kPlanes];
-  const std::size_t bpl = get16(picture.header, kBytesPerLine);
+  const std::size_t planes = picture.header[field::planes];
+  const std::size_t bpl = get16(picture.header, field::bytes_per_line);
   const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * picture.width;
   Bytes line(planes * bpl, 0);
-  if (get16(picture.header, kX2) == 319) {
+  if (get16(picture.header, field::x2) == 319) {
     for (std::size_t x = 0; x < line.size() && x < static_cast<std::size_t>(picture.width); ++x) {
       line[x] = row[x];
     }

@@ -7,7 +7,7 @@
 //   pcxtest::write_file(dir / "P.PCX", file);
 //
 // A Picture carries its header, so a test changes a field before writing:
-// p.header[pcxtest::kY2] = ... or pcxtest::put16(p.header, pcxtest::kY2, 300).
+// p.header[pcxtest::field::y2] = ... or pcxtest::put16(p.header, pcxtest::field::y2, 300).
 #pragma once
 
 #include <array>
@@ -22,9 +22,11 @@ namespace pcxtest {
 using Bytes = std::vector<std::uint8_t>;
 
 // Offsets of the header fields.
-inline constexpr std::size_t kHeader = 0, kVersion = 1, kEncode = 2, kBitsPerPixel = 3,
-                             kX1 = 4, kY1 = 6, kX2 = 8, kY2 = 10, kHres = 12, kVres = 14,
-                             kPalette = 16, kVmode = 64, kPlanes = 65, kBytesPerLine = 66;
+namespace field {
+inline constexpr std::size_t header = 0, version = 1, encode = 2, bits_per_pixel = 3, x1 = 4,
+                             y1 = 6, x2 = 8, y2 = 10, hres = 12, vres = 14, palette = 16,
+                             vmode = 64, planes = 65, bytes_per_line = 66;
+}  // namespace field
 
 void put16(std::array<std::uint8_t, 128>& header, std::size_t offset, std::uint16_t value);
 

@@ -12,7 +12,7 @@ namespace testing_support {
 
 struct VideoRig {
   VideoRig() {
-    bus.attach(emulator::VgaAdapter::kPortReadIndex, emulator::VgaAdapter::kPortData, vga);
+    bus.attach(emulator::VgaAdapter::port_read_index, emulator::VgaAdapter::port_data, vga);
     bus.set_trace(&trace);
   }
   VideoRig(const VideoRig&) = delete;

@@ -30,7 +30,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/machine_binding.h"
-#include "platform/memory_files.h"
+#include "support/memory_files.h"
 #include "vga.h"
 
 namespace {
@@ -41,7 +41,7 @@ constexpr const char* kScreenName = "SCREEN.PCX";
 
 // The files and the machine every input is shown on, with no host
 // attached; they live as long as the process.
-platform::MemoryFileSystem memory_files;
+testing_support::MemoryFileSystem memory_files;
 emulator::Machine machine(emulator::MachineConfig{}, std::make_unique<emulator::TestScene>());
 platform::MachineBinding binding(machine, memory_files);
 

@@ -1,8 +1,8 @@
 // The files the program opens: buffered C streams from the file system of
 // the binding in force (machine_binding.h), the host's unless the binding
-// was given another (an in-memory one, memory_files.h). The program reads,
-// writes, flushes and closes what it gets with the ordinary stream calls;
-// only opening goes through here.
+// was given another (one in memory, as tests and fuzz targets give). The
+// program reads, writes, flushes and closes what it gets with the ordinary
+// stream calls; only opening goes through here.
 #pragma once
 
 #include <cstdio>

@@ -15,12 +15,12 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/machine_binding.h"
-#include "platform/memory_files.h"
+#include "support/memory_files.h"
 #include "support/pcx_picture_files.h"
 
 namespace {
 
-using platform::MemoryFileSystem;
+using testing_support::MemoryFileSystem;
 using Bytes = MemoryFileSystem::Bytes;
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }

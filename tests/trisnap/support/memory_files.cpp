@@ -1,4 +1,4 @@
-#include "platform/memory_files.h"
+#include "support/memory_files.h"
 
 #include <sys/types.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-namespace platform {
+namespace testing_support {
 
 namespace {
 
@@ -110,4 +110,4 @@ bool MemoryFileSystem::remove(std::string_view name) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace testing_support

@@ -20,9 +20,9 @@
 
 #include "platform/files.h"
 
-namespace platform {
+namespace testing_support {
 
-class MemoryFileSystem final : public FileSystem {
+class MemoryFileSystem final : public platform::FileSystem {
  public:
   using Bytes = std::vector<std::uint8_t>;
 
@@ -46,4 +46,4 @@ class MemoryFileSystem final : public FileSystem {
   std::map<std::string, std::shared_ptr<Bytes>, std::less<>> files_;
 };
 
-}  // namespace platform
+}  // namespace testing_support

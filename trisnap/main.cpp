@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "digitize.h"
-#include "emulator/machine_config.h"
+#include "host/host_config.h"
 #include "host/station.h"
 #include "media/media_scene.h"
 #include "pcx/pcx.h"
@@ -320,8 +320,7 @@ int main(int argc, char** argv) {
   ANSWERINFORMATIONREQUEST(argc, argv);
   // The emulated PC the program runs on, configured by the environment;
   // kept until the process ends, however it ends.
-  static constexpr host::MediaScenes MEDIA{host::names_media_scene, host::open_module_media_scene};
-  static host::Station STATION(emulator::MachineConfig::from_environment(), &MEDIA);
+  static host::Station STATION(host::HostConfig::from_environment(), host::open_scene);
   MAIN(argc, argv);
   // A PCX file whose palette could not be written did not stop the run; the
   // run's status still says so.

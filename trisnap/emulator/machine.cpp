@@ -25,19 +25,20 @@ Machine::Machine(const MachineConfig& config, std::unique_ptr<Scene> scene)
 }
 
 std::unique_ptr<Machine> Machine::create(const MachineConfig& config, std::string& error) {
-  std::unique_ptr<Scene> scene;
-  if (config.scene_file.empty()) {
-    scene = std::make_unique<TestScene>();
-  } else {
-    std::string why;
-    std::optional<StillScene> still = StillScene::load(config.scene_file, why);
-    if (!still) {
-      error = "scene file " + config.scene_file + ": " + why;
-      return nullptr;
-    }
-    scene = std::make_unique<StillScene>(std::move(*still));
-  }
+  std::unique_ptr<Scene> scene = own_scene(config.scene_file, error);
+  if (!scene) return nullptr;
   return std::make_unique<Machine>(config, std::move(scene));
+}
+
+std::unique_ptr<Scene> Machine::own_scene(const std::string& name, std::string& error) {
+  if (name.empty()) return std::make_unique<TestScene>();
+  std::string why;
+  std::optional<StillScene> still = StillScene::load(name, why);
+  if (!still) {
+    error = "scene file " + name + ": " + why;
+    return nullptr;
+  }
+  return std::make_unique<StillScene>(std::move(*still));
 }
 
 }  // namespace emulator

@@ -37,10 +37,14 @@ class Machine {
   // A machine whose camera sees `scene`; the configuration's scene file is
   // not read.
   Machine(const MachineConfig& config, std::unique_ptr<Scene> scene);
-  // A machine whose camera sees the configured scene: the file's image, or
-  // the test scene. Null, with the reason in `error`, when the file cannot
-  // be used.
+  // A machine whose camera sees its own scene for the configured scene file.
+  // Null, with the reason in `error`, when the file cannot be used.
   static std::unique_ptr<Machine> create(const MachineConfig& config, std::string& error);
+  // The scene the machine reads itself for a scene file `name`: the moving
+  // test scene when the name is empty, else the file's binary PGM or PPM
+  // image. Null, with "scene file NAME: ..." in `error`, when the file
+  // cannot be used.
+  static std::unique_ptr<Scene> own_scene(const std::string& name, std::string& error);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 

@@ -1,7 +1,5 @@
 #include "emulator/machine_config.h"
 
-#include <cstdlib>
-
 namespace emulator {
 namespace {
 
@@ -37,15 +35,7 @@ MachineConfig MachineConfig::from(const std::function<const char*(const char*)>&
                                 std::to_string(LargeHeap::default_capacity / 1024));
     }
   }
-  config.display = text("TRISNAP_DISPLAY");
-  config.screen_dump_dir = text("TRISNAP_SCREENDUMP");
-  config.trace_file = text("TRISNAP_TRACE");
-  config.port_device = text("TRISNAP_PORT");
   return config;
-}
-
-MachineConfig MachineConfig::from_environment() {
-  return from([](const char* name) { return std::getenv(name); });
 }
 
 }  // namespace emulator

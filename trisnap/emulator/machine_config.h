@@ -1,5 +1,4 @@
-// Everything a run of the emulated PC can be configured with, read from the
-// environment in one place:
+// The settings of the emulated PC itself:
 //   TRISNAP_SCENE=SCENE       what the camera sees (otherwise the built-in
 //                             moving test scene): a binary PGM or PPM image,
 //                             which the machine reads itself, or a picture,
@@ -9,13 +8,8 @@
 //   TRISNAP_VGA=absent        graphics detection finds no adapter
 //   TRISNAP_REALTIME=1        the clock is paced to the wall clock
 //   TRISNAP_MEMORY=KBYTES     the memory for large blocks (default 16 MiB)
-//   TRISNAP_DISPLAY=KIND      how the screen is shown: sdl, term, none, auto
-//   TRISNAP_SCREENDUMP=DIR    each graphics screen left is saved in DIR
-//   TRISNAP_TRACE=FILE        every port access is written to FILE
-//   TRISNAP_PORT=DEVICE       the program's printer port is that parallel
-//                             port of the host (a /dev/parportN) instead of
-//                             the emulated one, with the digitizer on it
-// The last four are for the host side; the machine itself ignores them.
+// The host's settings are host/host_config.h's, which reads the environment
+// for both.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +27,6 @@ struct MachineConfig {
   bool vga_present = true;
   bool realtime = false;
   std::uint32_t memory_bytes = LargeHeap::default_capacity;
-  std::string display;          // empty: automatic
-  std::string screen_dump_dir;  // empty: no dumps
-  std::string trace_file;       // empty: no trace
-  std::string port_device;      // empty: the emulated port
   // Settings that could not be used, one message each; the defaults stand
   // in for them.
   std::vector<std::string> warnings;
@@ -44,7 +34,6 @@ struct MachineConfig {
   // The configuration the variables above give; `lookup` returns a
   // variable's value or null when it is unset.
   static MachineConfig from(const std::function<const char*(const char*)>& lookup);
-  static MachineConfig from_environment();
 };
 
 }  // namespace emulator

@@ -72,9 +72,13 @@ StillScene::StillScene(std::vector<std::uint8_t> samples) : samples_(std::move(s
 StillScene::StillScene(std::vector<std::uint8_t> samples, SixBitSamples)
     : samples_(std::move(samples)) {}
 
+bool StillScene::begins_image(std::span<const std::uint8_t> start) {
+  return start.size() >= 2 && start[0] == 'P' && (start[1] == '5' || start[1] == '6');
+}
+
 std::optional<StillScene> StillScene::parse(std::span<const std::uint8_t> bytes,
                                             std::string& error) {
-  if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) {
+  if (!begins_image(bytes)) {
     error = "not a binary PGM (P5) or PPM (P6) image";
     return std::nullopt;
   }

@@ -21,6 +21,9 @@ class StillScene final : public Scene {
   // and missing ones are black.
   explicit StillScene(std::vector<std::uint8_t> samples);
 
+  // Whether bytes that begin a file are the start of a binary PGM or PPM
+  // image, the kind this scene reads.
+  static bool begins_image(std::span<const std::uint8_t> start);
   // From the bytes of a binary PGM or PPM image; on failure nothing and a
   // message in error.
   static std::optional<StillScene> parse(std::span<const std::uint8_t> bytes, std::string& error);

@@ -27,8 +27,7 @@ bool window_system_present() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-std::unique_ptr<Display> make_display(emulator::VgaAdapter& adapter,
-                                      const emulator::MachineConfig& config) {
+std::unique_ptr<Display> make_display(emulator::VgaAdapter& adapter, const HostConfig& config) {
 #ifdef TRISNAP_HAVE_SDL
   const bool sdl_built = true;
 #else
@@ -47,21 +46,18 @@ std::unique_ptr<Display> make_display(emulator::VgaAdapter& adapter,
 
 }  // namespace
 
-Station::Station(const emulator::MachineConfig& config, const MediaScenes* media) {
+Station::Station(const HostConfig& config, SceneSource scenes) {
   end_cleanly_without_memory();
   // A file-size limit makes a write fail, which the program reports with
   // its own status, instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
-  for (const std::string& warning : config.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  for (const std::string& warning : config.machine.warnings)
+    std::fprintf(stderr, "%s\n", warning.c_str());
   std::string error;
-  if (media != nullptr && media->names(config.scene_file)) {
-    std::unique_ptr<emulator::Scene> scene = media->open(config.scene_file, error);
-    if (!scene) fail(error);
-    machine_ = std::make_unique<emulator::Machine>(config, std::move(scene));
-  } else {
-    machine_ = emulator::Machine::create(config, error);
-    if (!machine_) fail(error);
-  }
+  std::unique_ptr<emulator::Scene> scene =
+      (scenes != nullptr ? scenes : emulator::Machine::own_scene)(config.machine.scene_file, error);
+  if (!scene) fail(error);
+  machine_ = std::make_unique<emulator::Machine>(config.machine, std::move(scene));
   if (!config.trace_file.empty()) {
     trace_ = emulator::TraceFile::create(config.trace_file, error);
     if (!trace_) fail("trace file " + config.trace_file + ": " + error);

@@ -4,10 +4,11 @@
 // port access written to the trace file when one is named; bound as the
 // machine the program's calls reach for as long as the station lives.
 //
-// The scene is the machine's own (a PGM or PPM file, or the test scene) or,
-// for pictures, videos and cameras, one the host opens (media_scene.h) when
-// the station is given the means: a program that captures nothing leaves
-// them out and so never links, nor loads, the media libraries.
+// The scene the configuration names is opened by the scene source the
+// station is given (the program's is media/media_scene.h's open_scene, which
+// also opens pictures, videos and cameras); without one the machine sees its
+// own scene (emulator::Machine::own_scene): a program that captures nothing
+// leaves the source out and so never links, nor loads, the media libraries.
 //
 // With a host parallel port configured (TRISNAP_PORT), the program's ports
 // and its waits go to that port and the host's clock instead (ppdev_backend.h)
@@ -30,28 +31,27 @@
 #include <string>
 
 #include "emulator/machine.h"
-#include "emulator/machine_config.h"
+#include "emulator/scene.h"
 #include "emulator/trace_file.h"
 #include "host/display.h"
+#include "host/host_config.h"
 #include "host/stdin_keys.h"
 #include "platform/machine_binding.h"
 #include "realport/ppdev_backend.h"
 
 namespace host {
 
-// How a station tells and opens the scenes the emulator does not read
-// itself (names_media_scene and open_media_scene of media_scene.h).
-struct MediaScenes {
-  bool (*names)(const std::string& name);
-  std::unique_ptr<emulator::Scene> (*open)(const std::string& name, std::string& error);
-};
+// Opens the scene TRISNAP_SCENE names; null, with one line in `error`, when
+// it cannot be had.
+using SceneSource = std::unique_ptr<emulator::Scene> (*)(const std::string& name,
+                                                         std::string& error);
 
 class Station {
  public:
   // The exit status when the configured host port cannot be had.
   static constexpr int port_unusable = 3;
 
-  explicit Station(const emulator::MachineConfig& config, const MediaScenes* media = nullptr);
+  explicit Station(const HostConfig& config, SceneSource scenes = nullptr);
   ~Station();
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;

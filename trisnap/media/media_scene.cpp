@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "emulator/machine.h"
 #include "emulator/still_scene.h"
 #include "media/camera_feed.h"
 #include "media/frame_converter.h"
@@ -99,10 +100,10 @@ bool names_media_scene(const std::string& name) {
   if (is_camera(name)) return true;
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) return false;
-  char magic[2] = {};
-  const std::size_t got = std::fread(magic, 1, sizeof magic, file);
+  std::uint8_t start[2] = {};
+  const std::size_t got = std::fread(start, 1, sizeof start, file);
   std::fclose(file);
-  return !(got == 2 && magic[0] == 'P' && (magic[1] == '5' || magic[1] == '6'));
+  return !emulator::StillScene::begins_image({start, got});
 }
 
 std::unique_ptr<emulator::Scene> open_media_scene(const std::string& name,
@@ -122,8 +123,8 @@ std::unique_ptr<emulator::Scene> open_media_scene(const std::string& name,
   return scene;
 }
 
-std::unique_ptr<emulator::Scene> open_module_media_scene(const std::string& name,
-                                                         std::string& error) {
+std::unique_ptr<emulator::Scene> open_scene(const std::string& name, std::string& error) {
+  if (!names_media_scene(name)) return emulator::Machine::own_scene(name, error);
 #ifdef TRISNAP_HAVE_FFMPEG
   std::string missing;
   const MediaReaders* readers = load_media_module(missing);

@@ -34,11 +34,13 @@ std::unique_ptr<emulator::Scene> open_media_scene(const std::string& name,
                                                   const MediaReaders* readers,
                                                   const std::string& missing, std::string& error);
 
-// open_media_scene with the readers of the media module, loaded the first
-// time: how the program opens its scenes. A build without FFmpeg's
-// libraries has no module; this and the next say what the build lacks.
-std::unique_ptr<emulator::Scene> open_module_media_scene(const std::string& name,
-                                                         std::string& error);
+// The scene TRISNAP_SCENE names, as the program opens it: the one place that
+// tells the kinds apart. A camera, or a file that names_media_scene takes,
+// is opened by open_media_scene with the readers of the media module,
+// loaded the first time; anything else is the machine's own scene
+// (emulator::Machine::own_scene). A build without FFmpeg's libraries has no
+// module; this and the next say what the build lacks.
+std::unique_ptr<emulator::Scene> open_scene(const std::string& name, std::string& error);
 
 // open_media_scene with the readers linked into the calling program, as
 // tests and benches do (they link trisnap_media_readers, which defines it).

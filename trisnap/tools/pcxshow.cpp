@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "emulator/machine_config.h"
+#include "host/host_config.h"
 #include "host/station.h"
 #include "pcx/pcx.h"
 #include "platform/console.h"
@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
   ANSWERINFORMATIONREQUEST(argc, argv);
   // The viewer captures nothing: its machine's camera sees the test scene,
   // whatever scene the environment names.
-  emulator::MachineConfig CONFIG = emulator::MachineConfig::from_environment();
-  CONFIG.scene_file.clear();
+  host::HostConfig CONFIG = host::HostConfig::from_environment();
+  CONFIG.machine.scene_file.clear();
   static host::Station STATION(CONFIG);
   if (argc == 2 && argv[1][0] != '-') SHOWFILE(argv[1], 0);
   if (argc == 3 && std::strcmp(argv[1], "-v") == 0) SHOWFILE(argv[2], 1);

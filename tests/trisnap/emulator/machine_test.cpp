@@ -44,10 +44,6 @@ TEST(MachineConfig, EachSettingReachesItsField) {
   EXPECT_TRUE(none.vga_present);
   EXPECT_FALSE(none.realtime);
   EXPECT_EQ(none.memory_bytes, emulator::LargeHeap::default_capacity);
-  EXPECT_EQ(none.display, "");
-  EXPECT_EQ(none.screen_dump_dir, "");
-  EXPECT_EQ(none.trace_file, "");
-  EXPECT_EQ(none.port_device, "");
   EXPECT_TRUE(none.warnings.empty());
 
   const MachineConfig all = config_of({{"TRISNAP_SCENE", "/tmp/s.pgm"},
@@ -64,10 +60,6 @@ TEST(MachineConfig, EachSettingReachesItsField) {
   EXPECT_FALSE(all.vga_present);
   EXPECT_TRUE(all.realtime);
   EXPECT_EQ(all.memory_bytes, 300u * 1024);
-  EXPECT_EQ(all.display, "term");
-  EXPECT_EQ(all.screen_dump_dir, "/tmp/dumps");
-  EXPECT_EQ(all.trace_file, "/tmp/trace.txt");
-  EXPECT_EQ(all.port_device, "/dev/parport1");
   EXPECT_TRUE(all.warnings.empty());
 }
 

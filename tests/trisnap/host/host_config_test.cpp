@@ -1,0 +1,65 @@
+// The configuration of a run read from the environment's settings: the
+// machine's own and the host's, each reaching its field, the host's read as
+// they are given.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "host/host_config.h"
+
+namespace {
+
+using host::HostConfig;
+using Settings = std::map<std::string, std::string>;
+
+HostConfig config_of(const Settings& settings) {
+  return HostConfig::from([&settings](const char* name) -> const char* {
+    const auto it = settings.find(name);
+    return it == settings.end() ? nullptr : it->second.c_str();
+  });
+}
+
+TEST(HostConfig, EachSettingReachesItsField) {
+  const HostConfig none = config_of({});
+  EXPECT_EQ(none.machine.scene_file, "");
+  EXPECT_TRUE(none.machine.digitizer_present);
+  EXPECT_TRUE(none.machine.vga_present);
+  EXPECT_FALSE(none.machine.realtime);
+  EXPECT_EQ(none.machine.memory_bytes, emulator::LargeHeap::default_capacity);
+  EXPECT_EQ(none.display, "");
+  EXPECT_EQ(none.screen_dump_dir, "");
+  EXPECT_EQ(none.trace_file, "");
+  EXPECT_EQ(none.port_device, "");
+  EXPECT_TRUE(none.machine.warnings.empty());
+
+  const HostConfig all = config_of({{"TRISNAP_SCENE", "/tmp/s.pgm"},
+                                    {"TRISNAP_DIGITIZER", "absent"},
+                                    {"TRISNAP_VGA", "absent"},
+                                    {"TRISNAP_REALTIME", "1"},
+                                    {"TRISNAP_MEMORY", "300"},
+                                    {"TRISNAP_DISPLAY", "term"},
+                                    {"TRISNAP_SCREENDUMP", "/tmp/dumps"},
+                                    {"TRISNAP_TRACE", "/tmp/trace.txt"},
+                                    {"TRISNAP_PORT", "/dev/parport1"}});
+  EXPECT_EQ(all.machine.scene_file, "/tmp/s.pgm");
+  EXPECT_FALSE(all.machine.digitizer_present);
+  EXPECT_FALSE(all.machine.vga_present);
+  EXPECT_TRUE(all.machine.realtime);
+  EXPECT_EQ(all.machine.memory_bytes, 300u * 1024);
+  EXPECT_EQ(all.display, "term");
+  EXPECT_EQ(all.screen_dump_dir, "/tmp/dumps");
+  EXPECT_EQ(all.trace_file, "/tmp/trace.txt");
+  EXPECT_EQ(all.port_device, "/dev/parport1");
+  EXPECT_TRUE(all.machine.warnings.empty());
+}
+
+TEST(HostConfig, TheMachinesWarningsComeThrough) {
+  const HostConfig config = config_of({{"TRISNAP_MEMORY", "lots"}, {"TRISNAP_DISPLAY", "none"}});
+  EXPECT_EQ(config.machine.memory_bytes, emulator::LargeHeap::default_capacity);
+  ASSERT_EQ(config.machine.warnings.size(), 1u);
+  EXPECT_NE(config.machine.warnings[0].find("TRISNAP_MEMORY=lots"), std::string::npos);
+  EXPECT_EQ(config.display, "none");
+}
+
+}  // namespace

@@ -107,8 +107,8 @@ struct DirLevel {
   std::int16_t above;       // index of the level above
   std::uint16_t date;       // the directory entry's stored date and time
   std::uint16_t time;
-  bool made;                // the directory has been made (or entered) on disk
-  LevelChoice choice;       // what the patterns decided for it
+  bool made;           // the directory has been made (or entered) on disk
+  LevelChoice choice;  // what the patterns decided for it
 };
 
 // Shell patterns from the command line, in the pool, and whether each has

@@ -160,7 +160,8 @@ TEST(InterruptedRun, ConsoleThatGoesAwayCostsOnlyTheMessages) {
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
   for (const char* name : names) {
     EXPECT_EQ(t.text(std::string("OUT/") + name), std::string("contents of ") + name) << name;

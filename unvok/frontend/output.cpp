@@ -181,8 +181,7 @@ int prepare_output(int method) {
   // the directory levels go is a damaged archive when nothing is made.
   const bool making = !f.listing && !f.testing && !f.to_standard_output;
   char* at = f.pool + f.levels[f.level].append_at;
-  const bool fits_levels =
-      f.level + 1 < max_dir_levels && at + length + 2 <= f.pool + f.target_end;
+  const bool fits_levels = f.level + 1 < max_dir_levels && at + length + 2 <= f.pool + f.target_end;
   if (making && (!fits_levels || !fits_name_room(stored_length))) {
     *at = 0;
     return cannot_create(name);

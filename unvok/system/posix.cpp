@@ -14,7 +14,8 @@
 // A replacement never gives anyone rights the old file did not: it belongs to
 // the old file's owner and group before any data is written (or the file is
 // refused), it stays readable by its owner only while it is written, and it
-// takes the old permissions, set-ID bits included, just before it is renamed.
+// takes the old access list and permissions, set-ID bits included, just
+// before it is renamed.
 // A file no one may write (the DOS read-only attribute) is never replaced.
 //
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the replacement being written and
@@ -27,6 +28,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -55,11 +59,54 @@ constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct Replacement {
   int fd = -1;
   int folder = -1;
-  mode_t mode = 0;   // the old file's permissions, given just before the rename
-  uid_t owner = 0;   // the old file's owner and group, given before any data
+  mode_t mode = 0;  // the old file's permissions, given just before the rename
+  uid_t owner = 0;  // the old file's owner and group, given before any data
   gid_t group = 0;
   char temp[32] = {};
   char name[NAME_MAX + 1] = {};
+};
+
+// The access control list a file has beyond its mode bits. A replacement
+// takes exactly the old file's list (or none), so that no user named in a
+// list, the old file's or one the folder hands its new files, gains access.
+// Linux keeps the list in an extended attribute; elsewhere the mode bits are
+// all that is carried.
+class AccessList {
+ public:
+  // Reads the list of the open file; false when it cannot be had whole.
+  bool read(int fd) {
+    length_ = 0;
+#if defined(__linux__)
+    const ssize_t n = ::fgetxattr(fd, name, bytes_, sizeof bytes_);
+    if (n >= 0) {
+      length_ = static_cast<std::size_t>(n);
+      return true;
+    }
+    return errno == ENODATA || errno == ENOTSUP;
+#else
+    (void)fd;
+    return true;
+#endif
+  }
+
+  // Gives the open file this list, or takes away the one it has; false when
+  // it cannot.
+  bool give(int fd) const {
+#if defined(__linux__)
+    if (length_ > 0) return ::fsetxattr(fd, name, bytes_, length_, 0) == 0;
+    return ::fremovexattr(fd, name) == 0 || errno == ENODATA || errno == ENOTSUP;
+#else
+    (void)fd;
+    return true;
+#endif
+  }
+
+ private:
+#if defined(__linux__)
+  static constexpr const char* name = "system.posix_acl_access";
+#endif
+  char bytes_[4096];
+  std::size_t length_ = 0;
 };
 
 // The replacement of the one service layer of the process, for the handler.
@@ -328,16 +375,17 @@ class PosixServices final : public unvok::Services {
     ::futimens(handle, times);
   }
 
-  // A replacement gets the old permissions (set-ID bits only while it has the
-  // old owner and group), is closed, and is renamed over the old file; a step
-  // that fails removes it and keeps the old file.
+  // A replacement gets the old access list and permissions (set-ID bits only
+  // while it has the old owner and group), is closed, and is renamed over the
+  // old file; a step that fails removes it and keeps the old file.
   bool close(FileHandle handle) override {
     if (handle != replacement_.fd) {
       ::close(handle);
       return true;
     }
     struct stat st;
-    bool placed = ::fstat(handle, &st) == 0 && ::fchmod(handle, permissions_for(st)) == 0;
+    bool placed = replaced_list_.give(handle) && ::fstat(handle, &st) == 0 &&
+                  ::fchmod(handle, permissions_for(st)) == 0;
     placed = ::close(handle) == 0 && placed;
     EndingSignalsBlocked blocked;
     placed = placed && ::renameat(replacement_.folder, replacement_.temp, replacement_.folder,
@@ -430,7 +478,9 @@ class PosixServices final : public unvok::Services {
   // link, not the archive being read, writable by someone (no write
   // permission at all is the read-only attribute) and by us. Opening it for
   // writing without O_TRUNC changes nothing; O_NONBLOCK keeps a FIFO that
-  // appeared meanwhile from blocking the open. old receives its status.
+  // appeared meanwhile from blocking the open. old receives its status, and
+  // replaced_list_ its access list (a list that cannot be read whole refuses
+  // the file).
   bool replaceable_file(int folder, const char* last, struct stat& old) {
     struct stat seen;
     if (::fstatat(folder, last, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) {
@@ -441,7 +491,8 @@ class PosixServices final : public unvok::Services {
     if (fd < 0) return false;
     const bool ok = ::fstat(fd, &old) == 0 && S_ISREG(old.st_mode) &&
                     (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-                    !(old.st_dev == archive_device_ && old.st_ino == archive_inode_);
+                    !(old.st_dev == archive_device_ && old.st_ino == archive_inode_) &&
+                    replaced_list_.read(fd);
     ::close(fd);
     return ok;
   }
@@ -458,8 +509,7 @@ class PosixServices final : public unvok::Services {
   // readable and writable by its owner only, and gives it the owner and group
   // of the file it replaces; takes over folder. False, with nothing left,
   // when the file cannot be made or cannot have that owner and group.
-  bool start_replacement(int folder, const char* last, const struct stat& old,
-                         FileHandle& handle) {
+  bool start_replacement(int folder, const char* last, const struct stat& old, FileHandle& handle) {
     if (std::strlen(last) >= sizeof replacement_.name) {
       ::close(folder);
       return false;
@@ -487,9 +537,9 @@ class PosixServices final : public unvok::Services {
       std::strcpy(replacement_.name, last);
     }
     struct stat st;
-    const bool owned = ::fstat(fd, &st) == 0 &&
-                       ((st.st_uid == old.st_uid && st.st_gid == old.st_gid) ||
-                        ::fchown(fd, old.st_uid, old.st_gid) == 0);
+    const bool owned =
+        ::fstat(fd, &st) == 0 && ((st.st_uid == old.st_uid && st.st_gid == old.st_gid) ||
+                                  ::fchown(fd, old.st_uid, old.st_gid) == 0);
     if (!owned) {
       abandon_output(fd);
       return false;
@@ -506,6 +556,7 @@ class PosixServices final : public unvok::Services {
   dev_t archive_device_ = 0;
   ino_t archive_inode_ = 0;
   Replacement replacement_;
+  AccessList replaced_list_;  // of the file being replaced
   unsigned temp_serial_ = 0;
   bool below_link_ = false;
   int console_fd_ = STDOUT_FILENO;

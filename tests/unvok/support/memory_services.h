@@ -16,7 +16,9 @@
 // in the tree, answers that cannot be read, a console that cannot be written.
 // A file being replaced is written aside and takes the old file's place at
 // close ("abandon NAME" drops it and keeps the old file); no level below the
-// target passes through a link, and none is opened. Answers to the overwrite
+// target passes through a link, and none is opened. Standard input is the file
+// standard_input_name, standard output the file standard_output_name, and
+// folder dates are kept apart (directory_date). Answers to the overwrite
 // question are fed as text. exit_process ends the run as the process's end
 // would: it jumps back to run_extractor, which returns the exit code, and the
 // extractor's frames are left as they stand (nothing is thrown through the

@@ -14,6 +14,7 @@ bool refill_input() {
   const long got = state.sys->read(state.front.archive, p.in_buf + kept,
                                    static_cast<std::size_t>(p.in_capacity - kept));
   if (got < 0) fail_loudly(read_failure_text);
+  p.in_file_end += static_cast<std::uint64_t>(got);
   p.carry_count = 0;
   p.in_pos = 0;
   if (got == 0) {
@@ -66,6 +67,24 @@ void keep_unread(std::uint16_t from) {
   const std::uint16_t tail = static_cast<std::uint16_t>(p.in_count - from);
   std::memmove(p.in_buf, p.in_buf + from, tail);
   p.carry_count = tail;
+}
+
+bool reload_from(std::uint16_t from) {
+  PipelineState& p = state.pipe;
+  keep_unread(from < p.in_count ? from : p.in_count);
+  const std::uint16_t kept = p.carry_count;
+  if (!refill_input()) {
+    if (kept == 0) return false;
+    p.in_count = kept;
+    p.in_eof = false;
+  }
+  p.ungarbled_to = 0;
+  return true;
+}
+
+std::uint64_t archive_offset_of(std::uint16_t at) {
+  const PipelineState& p = state.pipe;
+  return p.in_file_end - p.in_count + at;
 }
 
 void write_output() {

@@ -38,6 +38,16 @@ std::uint16_t read_entry_data(std::uint8_t* buffer, std::uint16_t size);
 // in_count).
 void keep_unread(std::uint16_t from);
 
+// Keeps in_buf[from .. in_count) at the start of in_buf and loads what
+// follows in the archive behind it (in_pos 0, nothing un-garbled). False
+// when the buffer holds nothing then: nothing was kept and the archive has
+// ended. When only the kept bytes are left, they stay, and the next refill
+// finds the end again.
+bool reload_from(std::uint16_t from);
+
+// The archive offset of the byte at in_buf[at].
+std::uint64_t archive_offset_of(std::uint16_t at);
+
 // The output stage: writes the output buffer to the output file and empties
 // it; a failed or short write ends the program.
 void write_output();

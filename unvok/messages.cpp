@@ -12,6 +12,13 @@ void show(const char* text) {
   if (!state.sys->write_console(text, std::strlen(text))) state.front.console_lost = 1;
 }
 
+void show_always(const char* text) {
+  const std::uint8_t quiet = state.front.quiet;
+  state.front.quiet = 0;
+  show(text);
+  state.front.quiet = quiet;
+}
+
 bool ask_yes_no() {
   if (state.front.quiet) return false;
   // Standard input holds the archive: no answer can be read.
@@ -52,6 +59,9 @@ void exit_step() {
     f.output_open = false;
     state.sys->abandon_output(f.output);
   }
+  // Bytes a recovery passed by fail the run; the hint is then shown also
+  // under quiet, as after every other failure.
+  if (f.skipped) f.exit_code = 1;
   if (state.front.suggest_full_program) {
     show("\r\nYou should use the full VOK program to read this file\r\n");
   }

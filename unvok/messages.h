@@ -13,6 +13,9 @@ inline constexpr char read_failure_text[] = "\r\nUnable to read compressed file\
 
 void show(const char* text);
 
+// Shows the text also under quiet, without making later messages visible.
+void show_always(const char* text);
+
 // Asks nothing itself: reads answer lines until one begins with Y or N (either
 // case), repeating the "Please respond" line otherwise. A failed read or the
 // end of input answers no and sets exit_code; so does an archive read from
@@ -30,7 +33,8 @@ void mark_damaged_data();
 
 // The exit step: an output file still open is abandoned (a replacement is
 // removed), the closing hint when the run met a damaged archive, then the end
-// of the process with exit_code (1 when a message was lost).
+// of the process with exit_code (1 when a message was lost or a recovery
+// passed damaged bytes by).
 [[noreturn]] void exit_step();
 
 // Shows the message with exit_code set first (so quiet mode shows it too)

@@ -60,6 +60,7 @@ struct PipelineState {
   std::uint16_t ungarbled_to;  // bytes below this offset are un-garbled
   std::uint16_t carry_count;   // bytes a decoder keeps over the next refill
   bool in_eof;                 // the archive has no more bytes
+  std::uint64_t in_file_end;   // archive offset just past the bytes in_buf holds
 
   // intermediate buffer between decoder and expander (capacity always 20000)
   MidBuffer mid;
@@ -137,6 +138,11 @@ struct FrontEndState {
   bool archive_on_input;               // the archive is standard input ("-")
   PatternList take;                    // -i: the entries to take (none: every entry)
   PatternList pass_by;                 // -e: the entries to pass by
+  std::uint8_t recovering;             // -r: a damaged header is passed by to the next entry
+  std::uint8_t skipped;                // a recovery passed bytes by: exit 1
+  std::uint64_t resume_from;           // -r: archive offset a search begins at when the next
+                                       // header is damaged: the data of the last entry read,
+                                       // unless its CRC proved its size; else the damage
   char password[128];                  // upper-cased /g value, empty for none
   std::uint16_t code_page;             // -c: code page of names and texts, 0 for the built-in 437
   std::uint16_t characters[256];       // with code_page set: the character of each byte
@@ -164,6 +170,8 @@ struct FrontEndState {
 
   // files
   FileHandle archive;      // the archive, open for reading
+  std::uint64_t archive_size;  // its size in bytes, when archive_sized
+  bool archive_sized;          // the archive is a file whose size is known
   FileHandle output;       // the file being extracted
   OpenTaken output_taken;  // what the last open_output did
   bool output_open;        // output holds a file not yet closed

@@ -11,15 +11,19 @@
 // (0 "y", 1 "n", 2 "maybe", 3 no more input), and with 0x10 the size of the
 // reads; its top two bits 2 and 3 choose a test (-t) or a listing (-l)
 // instead of an extraction, and 1 an extraction of the entries that the
-// patterns -i[A-M]* and -iSUB take and -e*.BIN passes by. A listing with
-// 0x01 is the JSON listing (-j). The rest is the archive.
+// patterns -i[A-M]* and -iSUB take and -e*.BIN passes by; its bits 4 and 5
+// both set (the third answer "no more input") add the recovery of damaged
+// headers (-r). A listing with 0x01 is the JSON listing (-j). The rest is the
+// archive.
 //
 // Besides the run's promises (run_promises.h):
 // - a file that was in OUT/ before changes only when it was replaced, and
 //   without -o only right after a yes; nothing outside OUT/ changes;
 // - every file the run wrote holds the contents whose CRC the archive's
 //   header for that name states, as read from the archive here, apart from
-//   the file the run was writing when it ended with exit code 1.
+//   the file the run was writing when it ended with exit code 1; with -r a
+//   file may also hold the contents whose CRC any file header found anywhere
+//   in the archive states, or fail its CRC as the run says.
 // A test or a listing creates, opens for output and asks nothing, and
 // changes no file; a JSON listing writes only lines of one object each,
 // with no control character in them. In every run the console holds no
@@ -47,8 +51,7 @@ const std::map<std::string, std::string> existing_files = {
 
 // The log line "<verb><name>" (verb with its space) names this file.
 bool names(std::string_view line, std::string_view verb, std::string_view name) {
-  return line.size() == verb.size() + name.size() && line.starts_with(verb) &&
-         line.ends_with(name);
+  return line.size() == verb.size() + name.size() && line.starts_with(verb) && line.ends_with(name);
 }
 
 bool replaced(const vok_test::MemoryServices& sys, std::string_view name) {
@@ -191,6 +194,35 @@ void claims_of(const std::uint8_t* a, std::size_t size, Claims& claims) {
   }
 }
 
+// With -r: every file header the search may find at any offset, by its CRC
+// alone (its folder is not known).
+void recovered_claims(const std::uint8_t* a, std::size_t size, Claims& claims) {
+  for (std::size_t pos = 0; pos + 29 <= size; ++pos) {
+    const unsigned method = a[pos + 1];
+    const bool file = method == 2 || method == 3 || (method >= 8 && method <= 10);
+    if (a[pos] != 0x1A || !file) continue;
+    claims.files.push_back(
+        {0, std::string_view(), static_cast<std::uint16_t>(get16(a + pos + 23))});
+  }
+}
+
+// Whether the run said that the file it extracted under this name failed
+// its CRC (a recovery goes on after such a file, which stays).
+bool failed_its_crc(const vok_test::MemoryServices& sys, std::string_view name) {
+  const std::string& console = sys.console();
+  const std::string_view line = "\r\n      Extracting file: ";
+  std::string said(line);
+  said += name;
+  said += "\r\n";
+  for (std::size_t at = console.find(said); at != std::string::npos;
+       at = console.find(said, at + 1)) {
+    const std::size_t next = console.find(line, at + 1);
+    const std::size_t crc = console.find("\r\n     Error - This file failed CRC check.", at);
+    if (crc != std::string::npos && crc < next) return true;
+  }
+  return false;
+}
+
 // The files under OUT/ that the run wrote (every one but the files that were
 // there before and were not replaced), and of them the one it began last.
 struct Written {
@@ -304,10 +336,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool listing = (second >> 6) == 3;
   const bool json = listing && (flags & 0x01) != 0;
   const bool choosing = (second >> 6) == 1;
+  const bool recovering = (second & 0x30) == 0x30;
   // A test or a listing is checked on every call it made.
   sys.log_data_calls(testing || listing);
   if (testing) args.push_back("-t");
   if (listing) args.push_back(json ? "-j" : "-l");
+  if (recovering) args.push_back("-r");
   if (choosing) args.insert(args.end(), {"-i[A-M]*", "-iSUB", "-e*.BIN"});
   if ((flags & 0x01) && !listing) args.push_back("-o");
   if (flags & 0x02) args.push_back("-q");
@@ -355,9 +389,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   claims_of(archive.data(), archive.size(), claims);
+  if (recovering) recovered_claims(archive.data(), archive.size(), claims);
   written_by(sys, (flags & 0x20) != 0, written);
   for (const std::string* name : written.names) {
     if (name == written.last && code != 0) continue;
+    if (recovering && failed_its_crc(sys, *name)) continue;
     if (!holds_claimed_contents(*sys.file(*name), *name, claims)) {
       fail("contents unlike the header of " + *name, sys);
     }

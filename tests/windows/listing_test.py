@@ -105,5 +105,31 @@ class ListingTest(extract_test.ExtractTestCase):
                 self.assertEqual(os.listdir(self.path("OUT")), [])
 
 
+    def test_recovery_matches_the_posix_build(self):
+        """A header overwritten with zeros in the middle: /r passes it by and
+        goes on, in an extraction, a test and a listing alike."""
+        archive = Archive()
+        for k in range(5):
+            archive.stored(b"F%d.TXT" % k, b"file %d " % k * 40)
+        data = bytearray(archive.end().bytes())
+        damaged_at = 2 * (29 + 7 * 40)
+        data[damaged_at:damaged_at + 29] = bytes(29)
+        self.write("A.VOK", bytes(data))
+        for words, posix_words in (("A.VOK OUT /r /o", ["A.VOK", "OUT", "-r", "-o"]),
+                                   ("A.VOK /t /r", ["A.VOK", "-t", "-r"]),
+                                   ("A.VOK /l /r /q", ["A.VOK", "-l", "-r", "-q"])):
+            with self.subTest(words):
+                result = self.unvok(words)
+                self.assertEqual(result.code, 1, result)
+                posix_code, posix_output = self.posix(*posix_words)
+                self.assertEqual(posix_code, 1)
+                self.assertEqual(result.output.replace(b"\\", b"/"), posix_output)
+                self.assertIn(f"skipped from byte {damaged_at} to byte {damaged_at + 29 + 280}",
+                              result.text)
+        self.assertEqual(sorted(os.listdir(self.path("OUT"))),
+                         ["F0.TXT", "F1.TXT", "F3.TXT", "F4.TXT"])
+        self.assertEqual(self.read("OUT/F3.TXT"), b"file 3 " * 40)
+
+
 if __name__ == "__main__":
     unittest.main()

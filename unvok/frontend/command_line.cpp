@@ -111,6 +111,8 @@ void apply_switches(const char* letters, std::size_t length) {
       f.listing = 1;
     } else if (c == 't') {
       f.testing = 1;
+    } else if (c == 'r') {
+      f.recovering = 1;
     } else if (c == 'c') {
       // The rest of the word is the code page's number.
       take_code_page(letters + i + 1, length - i - 1);

@@ -5,6 +5,8 @@
 #include "archive_io.h"
 #include "frontend/code_page.h"
 #include "frontend/listing.h"
+#include "frontend/output.h"
+#include "frontend/recovery.h"
 #include "messages.h"
 #include "record.h"
 
@@ -52,6 +54,7 @@ void pass_over(std::uint32_t distance) {
     const std::uint32_t step = distance > 0x7FFFFFFFu ? 0x7FFFFFFFu : distance;
     if (!state.sys->seek(state.front.archive, static_cast<std::int32_t>(step))) break;
     distance -= step;
+    p.in_file_end += step;
   }
   while (distance > 0) {
     const std::uint32_t step = distance < p.in_capacity ? distance : p.in_capacity;
@@ -59,6 +62,7 @@ void pass_over(std::uint32_t distance) {
     if (got < 0) fail_loudly(read_failure_text);
     if (got == 0) return;
     distance -= static_cast<std::uint32_t>(got);
+    p.in_file_end += static_cast<std::uint64_t>(got);
   }
 }
 
@@ -67,19 +71,7 @@ void pass_over(std::uint32_t distance) {
 // the rest is read behind them, so no backward move of the archive is needed.
 // False when the archive cuts the header short.
 bool reload_at_header() {
-  PipelineState& p = state.pipe;
-  keep_unread(p.in_pos < p.in_count ? p.in_pos : p.in_count);
-  const std::uint16_t kept = p.carry_count;
-  if (!refill_input()) {
-    if (kept == 0) return false;
-    // The archive ends here: the kept bytes are all that is left of it, and
-    // the next refill finds the end again.
-    p.in_count = kept;
-    p.in_eof = false;
-  }
-  // None of the reloaded bytes has been un-garbled.
-  p.ungarbled_to = 0;
-  return p.in_count > header_rest;
+  return reload_from(state.pipe.in_pos) && state.pipe.in_count > header_rest;
 }
 
 std::uint32_t size_field() { return get32(state.pipe.in_buf + state.pipe.in_pos + 13); }
@@ -155,15 +147,41 @@ bool next_header_byte(std::uint8_t& byte) {
 
 void skip_entry_data() { skip_data(state.front.header.compressed_size); }
 
+bool plausible_header(std::uint16_t at, std::uint32_t held, bool at_end, bool searching) {
+  const FrontEndState& f = state.front;
+  const std::uint8_t* h = state.pipe.in_buf + at;
+  if (held < 2 || h[0] != entry_marker) return false;
+  const std::uint8_t method = h[1];
+  std::uint64_t rest = UINT64_MAX;  // bytes of the archive from the marker on
+  if (at_end) {
+    rest = held;
+  } else if (f.archive_sized) {
+    const std::uint64_t offset = archive_offset_of(at);
+    rest = offset < f.archive_size ? f.archive_size - offset : 0;
+  }
+  // The end marker ends the archive; where the size of the archive is not
+  // known, the one in its place is taken as it is.
+  if (method == 0) return rest == 2 || (rest == UINT64_MAX && !searching);
+  if (method == 31) return f.level > 0 && (!searching || (held > 2 && h[2] == entry_marker));
+  const EntryKind kind = entry_kind(method);
+  if (kind == EntryKind::damaged || held < plausible_span) return false;
+  if (method != 30 && get32(h + 15) > rest - 29) return false;
+  return kind == EntryKind::skip || is_plain_name(h + 2);
+}
+
 int read_entry_header() {
   PipelineState& p = state.pipe;
   for (;;) {
+    if (state.front.recovering && !recover_at_header()) return -1;
     std::uint8_t marker = 0;
     std::uint8_t method = 0;
     if (!next_header_byte(marker)) return -1;
     if (marker != entry_marker) return damaged();
     if (!next_header_byte(method)) return -1;
-    if (method == 31 || method == 0) return method;
+    if (method == 31 || method == 0) {
+      state.front.resume_from = archive_offset_of(p.in_pos);
+      return method;
+    }
     if (p.in_pos + header_rest >= p.in_count && !reload_at_header()) return damaged();
 
     const EntryKind kind = entry_kind(method);
@@ -179,9 +197,11 @@ int read_entry_header() {
       h.uncompressed_size = get32(at + 23);
       p.in_pos = static_cast<std::uint16_t>(p.in_pos + header_rest);
       p.ungarbled_to = p.in_pos;
+      state.front.resume_from = archive_offset_of(p.in_pos);
       return method;
     }
     if ((method == 20 || method == 21) && !show_description(method)) return damaged();
+    state.front.resume_from = archive_offset_of(p.in_pos) + header_rest;
     skip_entry();
   }
 }

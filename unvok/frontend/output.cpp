@@ -22,20 +22,6 @@ int cannot_create(const char* name_tail) {
   return -1;
 }
 
-// A plain name: NUL-terminated inside its field, not empty, not "." or "..",
-// no separator or drive mark of any system, no control byte (which DOS never
-// allowed in a name and which would reach the terminal raw).
-bool is_plain_name(const std::uint8_t* name) {
-  const void* nul = std::memchr(name, 0, name_field_size);
-  if (nul == nullptr || name[0] == 0) return false;
-  for (const std::uint8_t* at = name; *at != 0; ++at) {
-    if (*at < 0x20 || *at == 0x7F) return false;
-  }
-  const char* text = reinterpret_cast<const char*>(name);
-  if (std::strcmp(text, ".") == 0 || std::strcmp(text, "..") == 0) return false;
-  return std::strpbrk(text, "/\\:") == nullptr;
-}
-
 // Length of the target path at the start of every output name.
 std::size_t target_length() {
   const FrontEndState& f = state.front;
@@ -146,6 +132,20 @@ int open_file(int method) {
 }
 
 }  // namespace
+
+// A plain name: NUL-terminated inside its field, not empty, not "." or "..",
+// no separator or drive mark of any system, no control byte (which DOS never
+// allowed in a name and which would reach the terminal raw).
+bool is_plain_name(const std::uint8_t* name) {
+  const void* nul = std::memchr(name, 0, name_field_size);
+  if (nul == nullptr || name[0] == 0) return false;
+  for (const std::uint8_t* at = name; *at != 0; ++at) {
+    if (*at < 0x20 || *at == 0x7F) return false;
+  }
+  const char* text = reinterpret_cast<const char*>(name);
+  if (std::strcmp(text, ".") == 0 || std::strcmp(text, "..") == 0) return false;
+  return std::strpbrk(text, "/\\:") == nullptr;
+}
 
 const char* output_name() { return state.front.target_path; }
 

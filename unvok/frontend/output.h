@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace unvok {
 
@@ -11,6 +12,11 @@ namespace unvok {
 // patterns, or an existing file kept by -n): its data is skipped and the run
 // goes on. No method byte has this value.
 inline constexpr int entry_passed_by = 256;
+
+// Whether the 13-byte stored name field holds a plain name: NUL-terminated
+// inside its field, not empty, not "." or "..", no separator or drive mark
+// of any system, no control byte.
+bool is_plain_name(const std::uint8_t* name);
 
 // For the current header's method (never 0): the method to extract, 30 or
 // 31 for a directory begun or ended, entry_passed_by, 0 when the file is not

@@ -1,5 +1,6 @@
 #include "frontend/run.h"
 
+#include "archive_io.h"
 #include "frontend/buffers.h"
 #include "frontend/command_line.h"
 #include "frontend/config.h"
@@ -43,7 +44,10 @@ void start_run() {
   if ((f.to_standard_output || f.json) && !state.sys->open_standard_output(f.data_out)) {
     fail_loudly("\r\nUnable to write to data file.\r\n");
   }
-  if (f.self_extract) state.sys->seek(f.archive, f.archive_offset);
+  if (f.self_extract && state.sys->seek(f.archive, f.archive_offset)) {
+    state.pipe.in_file_end = f.archive_offset;
+  }
+  f.archive_sized = state.sys->file_size(f.archive, f.archive_size);
 }
 
 // Runs the entry's data through the stage chains of the descriptor.
@@ -61,12 +65,17 @@ void decode_entry(const StageDescriptor& descriptor, int method) {
 
 const char crc_failure_text[] = "\r\n     Error - This file failed CRC check.\r\n";
 
-// Extracts the file; false when its CRC failed or it could not take the
-// place of the file it replaces (the run ends there).
-bool extract_entry(const StageDescriptor& descriptor, int method) {
+// Extracts the file: 1 when it is good, 0 when its CRC failed (the run
+// ends there, but for a recovery), -1 when it could not take the place of
+// the file it replaces (the run ends there). Under quiet a recovery shows no
+// file's line once a failure has made messages visible, but for a file that
+// fails: a recovery names every file that fails.
+int extract_entry(const StageDescriptor& descriptor, int method) {
   FrontEndState& f = state.front;
-  if (f.description_length == 0) {
-    show("\r\n      Extracting file: ");
+  const char* const extracting_text = "\r\n      Extracting file: ";
+  const bool named = f.description_length == 0 && !(f.quiet && f.recovering);
+  if (named) {
+    show(extracting_text);
     show(output_name());
   }
   f.description_length = 0;
@@ -77,12 +86,20 @@ bool extract_entry(const StageDescriptor& descriptor, int method) {
     abandon_output();
   } else if (!close_output()) {
     mark_damaged_data();
-    return false;
+    return -1;
   }
-  if (state.pipe.crc == f.header.crc) return true;
+  if (state.pipe.crc == f.header.crc) return 1;
   f.exit_code = 1;
+  // A recovery goes on, and its run ends with the closing hint.
+  if (f.recovering) {
+    f.suggest_full_program = 1;
+    if (!named) {
+      show(extracting_text);
+      show(output_name());
+    }
+  }
   show(crc_failure_text);
-  return false;
+  return 0;
 }
 
 // The output stage of a test: the check stage has taken the bytes into the
@@ -93,8 +110,9 @@ void discard_output() {
 }
 
 // Decodes the file and checks its CRC and size, writing nothing: one line
-// with "ok" or the failure; under quiet only a failure is shown.
-void test_entry(const StageDescriptor& descriptor, int method) {
+// with "ok" or the failure; under quiet only a failure is shown. True when
+// it is good.
+bool test_entry(const StageDescriptor& descriptor, int method) {
   FrontEndState& f = state.front;
   StageDescriptor dropping = descriptor;
   dropping.slot[process_output] = discard_output;
@@ -110,7 +128,7 @@ void test_entry(const StageDescriptor& descriptor, int method) {
   const bool crc_good = state.pipe.crc == f.header.crc;
   if (crc_good && f.tested_size == f.header.uncompressed_size) {
     if (!f.quiet) show("  ok");
-    return;
+    return true;
   }
   const bool shown = !f.quiet;
   f.exit_code = 1;
@@ -123,6 +141,7 @@ void test_entry(const StageDescriptor& descriptor, int method) {
   } else {
     list_size_failure(f.tested_size, f.header.uncompressed_size);
   }
+  return false;
 }
 
 // Walks the entries until the end marker, a failure, or a file that is not
@@ -165,11 +184,12 @@ void entry_loop() {
       mark_damaged_data();
       return;
     }
-    if (f.testing) {
-      test_entry(*descriptor, method);
-    } else if (!extract_entry(*descriptor, method)) {
-      return;
-    }
+    const int result =
+        f.testing ? (test_entry(*descriptor, method) ? 1 : 0) : extract_entry(*descriptor, method);
+    // A good CRC proves the entry's size: a damage after it is searched from
+    // there on.
+    if (result > 0) f.resume_from = archive_offset_of(state.pipe.in_pos);
+    if (result < 0 || (result == 0 && !f.testing && !f.recovering)) return;
   }
 }
 

@@ -89,6 +89,10 @@ class Services {
   // a read error.
   virtual long read(FileHandle handle, void* buffer, std::size_t size) = 0;
 
+  // The size of a file that can be positioned; false for a pipe or anything
+  // else whose size is not known.
+  virtual bool file_size(FileHandle handle, std::uint64_t& size) = 0;
+
   // Moves the file position by a signed distance from the current position;
   // false when the file cannot be positioned (a pipe), the position unchanged.
   virtual bool seek(FileHandle handle, std::int32_t distance) = 0;

@@ -314,6 +314,13 @@ class PosixServices final : public unvok::Services {
     return static_cast<long>(total);
   }
 
+  bool file_size(FileHandle handle, std::uint64_t& size) override {
+    struct stat st;
+    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+  }
+
   bool seek(FileHandle handle, std::int32_t distance) override {
     return ::lseek(handle, static_cast<off_t>(distance), SEEK_CUR) != static_cast<off_t>(-1);
   }

@@ -263,6 +263,15 @@ class Win32Services final : public Services {
     return static_cast<long>(total);
   }
 
+  bool file_size(FileHandle handle, std::uint64_t& size) override {
+    const HANDLE h = file(handle);
+    LARGE_INTEGER bytes;
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return false;
+    if (!GetFileSizeEx(h, &bytes)) return false;
+    size = static_cast<std::uint64_t>(bytes.QuadPart);
+    return true;
+  }
+
   bool seek(FileHandle handle, std::int32_t distance) override {
     const HANDLE h = file(handle);
     if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return false;

@@ -345,6 +345,13 @@ long MemoryServices::read(unvok::FileHandle handle, void* buffer, std::size_t si
   return static_cast<long>(n);
 }
 
+bool MemoryServices::file_size(unvok::FileHandle handle, std::uint64_t& size) {
+  auto it = open_.find(handle);
+  if (it == open_.end() || unseekable_ || it->second.archive == nullptr) return false;
+  size = it->second.archive->bytes.size();
+  return true;
+}
+
 bool MemoryServices::seek(unvok::FileHandle handle, std::int32_t distance) {
   auto it = open_.find(handle);
   if (it == open_.end() || unseekable_) return false;

@@ -161,6 +161,7 @@ class MemoryServices final : public unvok::Services {
   void release(void* block) override;
   bool open_archive(const char* name, unvok::FileHandle& handle) override;
   long read(unvok::FileHandle handle, void* buffer, std::size_t size) override;
+  bool file_size(unvok::FileHandle handle, std::uint64_t& size) override;
   bool seek(unvok::FileHandle handle, std::int32_t distance) override;
   bool make_directory(const char* name, std::size_t target_length) override;
   bool open_output(const char* name, std::size_t target_length, unvok::OpenMode mode,

@@ -22,6 +22,7 @@
 #include "pcx/pcx.h"
 #include "picture_display.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "status.h"
 #include "trisnap_state.h"
@@ -44,9 +45,11 @@ constexpr int SAMESCREEN = -1;
 
 // Base names keep at most this many characters before the resolution tag.
 constexpr std::size_t BASENAMELENGTH = 6;
-// Room for a base name of six characters of up to four bytes each, a
-// two-letter tag, ".PCX" and the terminator.
-constexpr std::size_t NAMESIZE = 4 * BASENAMELENGTH + 6 + 1;
+// Room for the folder part of the name word, kept as given.
+constexpr std::size_t FOLDERSIZE = 4096;
+// Room for a folder part, a base name of six characters of up to four bytes
+// each, a two-letter tag, ".PCX" and the terminator.
+constexpr std::size_t NAMESIZE = FOLDERSIZE + 4 * BASENAMELENGTH + 6 + 1;
 
 enum STAGE { FOCUS, LOW, MID, HIGH };
 
@@ -175,12 +178,14 @@ void ANSWERINFORMATIONREQUEST(int ARGC, char** ARGV) {
   std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
-// NAME = BASE followed by TAG, with the letters a to z in upper case (the
-// bytes of other characters are left as they are).
-void MAKEOUTPUTNAME(char (&NAME)[NAMESIZE], const char* BASE, const char* TAG) {
-  std::snprintf(NAME, NAMESIZE, "%s%s", BASE, TAG);
-  for (char& C : NAME) {
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+// NAME = FOLDER, BASE and TAG, with the letters a to z of BASE and TAG in
+// upper case (the bytes of other characters, and the folder, are left as
+// they are).
+void MAKEOUTPUTNAME(char (&NAME)[NAMESIZE], const char* FOLDER, const char* BASE,
+                    const char* TAG) {
+  std::snprintf(NAME, NAMESIZE, "%s%s%s", FOLDER, BASE, TAG);
+  for (std::size_t I = std::strlen(FOLDER); NAME[I] != '\0'; ++I) {
+    if (NAME[I] >= 'a' && NAME[I] <= 'z') NAME[I] = static_cast<char>(NAME[I] - 'a' + 'A');
   }
 }
 
@@ -256,16 +261,33 @@ void MAIN(int ARGC, char** ARGV) {
   char MRNAME[NAMESIZE] = "";
   char HRNAME[NAMESIZE] = "";
   if (GENPCXFILE == 1) {
-    char PROCESSEDFILENAME[NAMESIZE] = "";
-    // The name before its first dot, cut after six characters; a name in
-    // UTF-8 is cut between characters, any other name after six bytes.
-    const std::size_t STRLENGTH = std::strcspn(IMAGEFILENAME, ".");
-    const std::size_t KEPT = LEADINGCHARACTERBYTES(IMAGEFILENAME, STRLENGTH, BASENAMELENGTH);
-    std::memcpy(PROCESSEDFILENAME, IMAGEFILENAME, KEPT);
+    // The folder part of the name word (up to its last '/') is kept as
+    // given; the file name after it is cut before its first dot and after
+    // six characters: a name in UTF-8 between characters, any other name
+    // after six bytes.
+    const char* FILEPART = std::strrchr(IMAGEFILENAME, '/');
+    FILEPART = FILEPART == nullptr ? IMAGEFILENAME : FILEPART + 1;
+    const std::size_t FOLDERLENGTH = static_cast<std::size_t>(FILEPART - IMAGEFILENAME);
+    char FOLDER[FOLDERSIZE] = "";
+    if (FOLDERLENGTH >= FOLDERSIZE) {
+      std::fprintf(stderr, "trisnap: -o %s: the folder's name is too long\n", IMAGEFILENAME);
+      console::exit_program(1);
+    }
+    std::memcpy(FOLDER, IMAGEFILENAME, FOLDERLENGTH);
+    FOLDER[FOLDERLENGTH] = '\0';
+    if (FOLDERLENGTH > 0 && !files::is_folder(FOLDER)) {
+      std::fprintf(stderr, "trisnap: -o %s: there is no folder %s; nothing was captured\n",
+                   IMAGEFILENAME, FOLDER);
+      console::exit_program(1);
+    }
+    char PROCESSEDFILENAME[4 * BASENAMELENGTH + 1] = "";
+    const std::size_t STRLENGTH = std::strcspn(FILEPART, ".");
+    const std::size_t KEPT = LEADINGCHARACTERBYTES(FILEPART, STRLENGTH, BASENAMELENGTH);
+    std::memcpy(PROCESSEDFILENAME, FILEPART, KEPT);
     PROCESSEDFILENAME[KEPT] = '\0';
-    MAKEOUTPUTNAME(LRNAME, PROCESSEDFILENAME, "LR.PCX");
-    MAKEOUTPUTNAME(MRNAME, PROCESSEDFILENAME, "MR.PCX");
-    MAKEOUTPUTNAME(HRNAME, PROCESSEDFILENAME, "HR.PCX");
+    MAKEOUTPUTNAME(LRNAME, FOLDER, PROCESSEDFILENAME, "LR.PCX");
+    MAKEOUTPUTNAME(MRNAME, FOLDER, PROCESSEDFILENAME, "MR.PCX");
+    MAKEOUTPUTNAME(HRNAME, FOLDER, PROCESSEDFILENAME, "HR.PCX");
   }
 
   std::printf("Use focus window to focus camera. Then press\n");

@@ -1,11 +1,18 @@
 #include "platform/files.h"
 
+#include <sys/stat.h>
+
 #include "platform/machine_binding.h"
 
 namespace platform {
 
 std::FILE* HostFileSystem::open(const char* name, const char* mode) {
   return std::fopen(name, mode);
+}
+
+bool HostFileSystem::is_folder(const char* path) {
+  struct stat status{};
+  return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace platform
@@ -15,5 +22,7 @@ namespace files {
 std::FILE* open(const char* name, const char* mode) {
   return platform::bound().files().open(name, mode);
 }
+
+bool is_folder(const char* path) { return platform::bound().files().is_folder(path); }
 
 }  // namespace files

@@ -2,7 +2,8 @@
 // the binding in force (machine_binding.h), the host's unless the binding
 // was given another (one in memory, as tests and fuzz targets give). The
 // program reads, writes, flushes and closes what it gets with the ordinary
-// stream calls; only opening goes through here.
+// stream calls; only opening, and asking whether a folder is there, go
+// through here.
 #pragma once
 
 #include <cstdio>
@@ -17,12 +18,16 @@ class FileSystem {
   // "wx"...): a stream the caller closes with std::fclose, or null with
   // errno set when the file cannot be opened or created.
   virtual std::FILE* open(const char* name, const char* mode) = 0;
+
+  // Whether `path` names a folder that files can be opened in.
+  virtual bool is_folder(const char* path) = 0;
 };
 
 // The host's file system: std::fopen itself.
 class HostFileSystem final : public FileSystem {
  public:
   std::FILE* open(const char* name, const char* mode) override;
+  bool is_folder(const char* path) override;
 };
 
 }  // namespace platform
@@ -31,5 +36,8 @@ namespace files {
 
 // Opens a file of the bound file system, as platform::FileSystem::open.
 std::FILE* open(const char* name, const char* mode);
+
+// Whether `path` is a folder of the bound file system.
+bool is_folder(const char* path);
 
 }  // namespace files

@@ -76,12 +76,15 @@ CASES = [
     ("name cut at six characters", ["-o", "abcdefgh"], saved("ABCDEF"), 0, files("ABCDEF"), [], {}),
     ("name of six characters", ["-o", "abcdef"], saved("ABCDEF"), 0, files("ABCDEF"), [], {}),
     ("name that is only a dot part", ["-o", ".x"], saved(""), 0, files(""), [], {}),
-    ("directory part counts towards six", ["-o", "sub/pic"], saved("SUB/PI"), 0,
-     files("SUB/PI"), ["SUB"], {}),
-    ("long directory part is cut", ["-o", "longdirectory/pic"], saved("LONGDI"), 0,
-     files("LONGDI"), [], {}),
-    ("a dot in the directory part ends the name", ["-o", "d.dir/pic"], saved("D"), 0,
-     files("D"), [], {}),
+    ("the folder part is kept as given", ["-o", "sub/pic"], saved("sub/PIC"), 0,
+     files("sub/PIC"), ["sub"], {}),
+    ("a long folder part is not cut", ["-o", "longdirectory/abcdefgh"],
+     saved("longdirectory/ABCDEF"), 0, files("longdirectory/ABCDEF"), ["longdirectory"], {}),
+    ("a dot in the folder part is no end of the name", ["-o", "d.dir/pic.tif"],
+     saved("d.dir/PIC"), 0, files("d.dir/PIC"), ["d.dir"], {}),
+    ("folders of folders", ["-o", "a/b/scene"], saved("a/b/SCENE"), 0, files("a/b/SCENE"),
+     ["a", "a/b"], {}),
+    ("a name that is only a folder", ["-o", "sub/"], saved("sub/"), 0, files("sub/"), ["sub"], {}),
     ("two names without -o are ignored", ["one", "two"], UNSAVED, 0, [], [], {}),
     ("a third name word", ["one", "two", "three"], TITLE + USAGE, 1, [], [], {}),
     ("a third name word with -o", ["-o", "one", "two", "three"], TITLE + USAGE, 1, [], [], {}),
@@ -442,12 +445,22 @@ def main():
     failures.extend(check_out_of_memory(trisnap))
     failures.extend(check_output_before_waits(trisnap))
 
-    # A file that cannot be created ends the program with -7.
+    # A file that cannot be created (a folder holds its name) ends the
+    # program with -7.
     with tempfile.TemporaryDirectory() as work:
-        result = run(trisnap, work, ["-o", "nodir/pic"], {})
+        os.mkdir(os.path.join(work, "PICLR.PCX"))
+        result = run(trisnap, work, ["-o", "pic"], {})
         text = result.stdout.decode()
-        if text != saved("NODIR/") + "Could not open output PCX file\n" or result.returncode != 249:
-            failures.append("no folder: status %d, output %r" % (result.returncode, text))
+        if text != saved("PIC") + "Could not open output PCX file\n" or result.returncode != 249:
+            failures.append("file not created: status %d, output %r" % (result.returncode, text))
+
+    # A folder that is not there is named before anything is captured.
+    with tempfile.TemporaryDirectory() as work:
+        result = run(trisnap, work, ["-o", "nodir/pic"], {}, stderr=subprocess.PIPE)
+        note = "trisnap: -o nodir/pic: there is no folder nodir/; nothing was captured\n"
+        if (result.returncode, result.stdout.decode(), result.stderr.decode()) != (1, TITLE, note):
+            failures.append("no folder: status %d, output %r, standard error %r"
+                            % (result.returncode, result.stdout.decode(), result.stderr.decode()))
 
     return failures.report("command_line")
 

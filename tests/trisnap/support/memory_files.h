@@ -32,6 +32,9 @@ class MemoryFileSystem final : public platform::FileSystem {
   // Null with errno ENOENT, EEXIST or EINVAL on failure.
   std::FILE* open(const char* name, const char* mode) override;
 
+  // Names hold no folders, so every folder part of a name is there.
+  bool is_folder(const char*) override { return true; }
+
   // Makes `name` hold `bytes`, in place when it exists.
   void put(std::string_view name, std::span<const std::uint8_t> bytes);
 

@@ -357,6 +357,7 @@ class OutputFilesTest(ExtractTestCase):
             ("nul.txt", CRLF + "Unable to create file: OUT\\nul.txt"),
             ("LPT1.DAT", CRLF + "Unable to create file: OUT\\LPT1.DAT"),
             ("AUX", CRLF + "Unable to create file: OUT\\AUX"),
+            ("...", CRLF + "Unable to create file: OUT\\..."),  # no name once the dots go
         ]
         for name, message in cases:
             with self.subTest(name=name):
@@ -367,6 +368,18 @@ class OutputFilesTest(ExtractTestCase):
                 self.assertEqual(result.code, 1, result)
                 self.assertTrue(result.text.endswith(message + HINT), result)
                 self.assertEqual(self.files_below(), {"ARCH.vok", "OUT"})
+
+    def test_trailing_dots_and_blanks_are_dropped_at_every_level(self):
+        # As the system's path rules drop them from a name: the folder "E "
+        # is E, and the file below it lands there too.
+        archive = (Archive().directory("D.").stored("F.", b"f").stored("H. .", b"h").end_directory()
+                   .directory("E ").stored("X", b"x").end_directory().end().bytes())
+        self.write("ARCH.vok", archive)
+        result = self.unvok("ARCH OUT")
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.files_below("OUT"), {"D", "D/F", "D/H", "E", "E/X"})
+        self.assertEqual(self.read("OUT/E/X"), b"x")
+        self.assertIn(extracting("OUT\\E \\X"), result.text)
 
     def test_directory_entry_named_as_a_device_holds_no_files(self):
         archive = Archive().directory("PRN").stored("F.TXT", b"x").end_directory().end()

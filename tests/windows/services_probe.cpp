@@ -14,6 +14,8 @@
 //   devices DIR NAME...  whether each NAME in DIR can be opened as an output file
 //   dates DIR D T ...    one file per date and time pair, dated 2010-01-01 12:30:00
 //                        first and then given the pair
+//   hold FILE            FILE opened as an archive is, so that nothing can be renamed
+//                        over it, until the end of input
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -265,6 +267,15 @@ class Probe {
     return 0;
   }
 
+  int hold() {
+    FileHandle held = -1;
+    fact("held", sys_.open_archive(word(), held) ? 1 : 0);
+    char line[100];
+    while (sys_.read_answer(line, sizeof line) > 0) {
+    }
+    return 0;
+  }
+
   int run() {
     const char* scenario = word();
     if (std::strcmp(scenario, "args") == 0) return args();
@@ -273,6 +284,7 @@ class Probe {
     if (std::strcmp(scenario, "files") == 0) return files();
     if (std::strcmp(scenario, "devices") == 0) return devices();
     if (std::strcmp(scenario, "dates") == 0) return dates();
+    if (std::strcmp(scenario, "hold") == 0) return hold();
     fact("unknown_scenario", scenario);
     return 9;
   }

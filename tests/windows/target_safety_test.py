@@ -127,6 +127,30 @@ class TargetSafetyTest(extract_test.ExtractTestCase):
                 self.assertEqual(self.read("OUT/B.TXT"), want)
                 self.assertEqual(os.listdir(self.path("OUT")), ["B.TXT"])
 
+    def test_a_refused_rename_keeps_the_old_file(self):
+        # Another program holds OUT\\B.TXT open, so the finished copy cannot
+        # be renamed over it: the copy is removed, the old file stays, and
+        # the failure ends the run with exit code 1.
+        a = Archive()
+        a.stored("B.TXT", NEW)
+        a.stored("C.TXT", b"c")
+        a.end()
+        self.write("A.VOK", a.bytes())
+        self.write("OUT/B.TXT", b"old B")
+        holder = wine_run.start(wine_run.setting("SERVICES_PROBE"), "hold OUT\\B.TXT",
+                                cwd=self.folder)
+        try:
+            self.assertEqual(holder.stdout.readline(), b"held=1\n")
+            result = self.unvok("A.VOK OUT /o")
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(result.text, BANNER + extract_test.extracting("OUT\\B.TXT") +
+                         cannot_create("OUT\\B.TXT")[len(BANNER):])
+        self.assertEqual(self.read("OUT/B.TXT"), b"old B")
+        self.assertEqual(os.listdir(self.path("OUT")), ["B.TXT"])
+
     def test_the_archive_being_read_is_never_replaced(self):
         a = Archive()
         a.stored("A.VOK", b"not an archive\r\n")

@@ -46,13 +46,10 @@ def run(program, argument_string="", cwd=None, answers=None, extra_env=None, tim
     that holds a blank or a quote, so none may).  answers is the standard
     input; None gives an empty one. output, a file, takes the standard
     output in place of the result's."""
-    words = argument_string.split(" ") if argument_string else []
-    if any(not w or '"' in w or "\t" in w for w in words):
-        raise ValueError(f"argument string not passable through wine: {argument_string!r}")
     env = dict(os.environ)
     if extra_env:
         env.update(extra_env)
-    command = [setting("WINE"), program, *words]
+    command = [setting("WINE"), program, *_words(argument_string)]
     result = _run_once(command, cwd, answers, env, timeout, output)
     # A run that Wine itself did not carry through is made once more, and the
     # log says so; a program that ran and failed is never run again.
@@ -63,6 +60,22 @@ def run(program, argument_string="", cwd=None, answers=None, extra_env=None, tim
         sys.stderr.flush()
         result = _run_once(command, cwd, answers, env, timeout, output)
     return result
+
+
+def start(program, argument_string="", cwd=None):
+    """Starts a Windows program as run() does, without waiting for it: its
+    standard input and output are pipes, its standard error goes to a file
+    (see _run_once)."""
+    with tempfile.TemporaryFile() as errors:
+        return subprocess.Popen([setting("WINE"), program, *_words(argument_string)], cwd=cwd,
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errors)
+
+
+def _words(argument_string):
+    words = argument_string.split(" ") if argument_string else []
+    if any(not w or '"' in w or "\t" in w for w in words):
+        raise ValueError(f"argument string not passable through wine: {argument_string!r}")
+    return words
 
 
 # Wine's own words when it could not start a program ("wine: failed to map

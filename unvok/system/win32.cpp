@@ -10,10 +10,13 @@
 //
 // Output names reach the system through the wide-character API: the target
 // path in the system's code page, as it came from the command line, the
-// levels below it in UTF-8, as the extractor composes them. Below the target
-// no reparse point (a link or junction) is entered or opened, only disk
-// files are opened for output, and an existing file is replaced by moving a
-// finished copy over it.
+// levels below it in UTF-8, as the extractor composes them. The levels below
+// the target are reached by handle (system/win32_folders.h), only disk
+// files are opened for output, and an existing file is replaced by renaming
+// a finished copy over it, written under a temporary name that a later run
+// removes if this one is killed (system/win32_leftovers.h). A console
+// interrupt or close removes the copy being written and ends the program as
+// the system's own handler would.
 #include <windows.h>
 
 #include <cstddef>
@@ -22,45 +25,12 @@
 #include "frontend/run.h"
 #include "services/dos_time.h"
 #include "services/services.h"
+#include "system/win32_folders.h"
+#include "system/win32_leftovers.h"
+#include "system/win32_nt.h"
 
 namespace unvok {
 namespace {
-
-// The upper case of an ASCII letter; every other character unchanged.
-wchar_t upper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 0x20) : c; }
-
-bool same_letters(const wchar_t* a, std::size_t length, const char* word) {
-  std::size_t i = 0;
-  for (; i < length && word[i] != '\0'; ++i) {
-    if (upper(a[i]) != static_cast<wchar_t>(word[i])) return false;
-  }
-  return i == length && word[i] == '\0';
-}
-
-// Whether the last component of name is one of the system's reserved device
-// names (CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9, CONIN$, CONOUT$), with or
-// without an extension and trailing spaces. Such a name reaches a device, not
-// a file in the target directory, so it is never created.
-bool names_device(const wchar_t* name) {
-  const wchar_t* last = name;
-  for (const wchar_t* p = name; *p != L'\0'; ++p) {
-    if (*p == L'\\' || *p == L'/' || *p == L':') last = p + 1;
-  }
-  std::size_t length = 0;
-  while (last[length] != L'\0' && last[length] != L'.') ++length;
-  while (length > 0 && last[length - 1] == L' ') --length;
-
-  static const char* const plain[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (const char* device : plain) {
-    if (same_letters(last, length, device)) return true;
-  }
-  if (length == 4 && (same_letters(last, 3, "COM") || same_letters(last, 3, "LPT"))) {
-    const wchar_t digit = last[3];
-    // '1'..'9' and the superscript digits one, two and three
-    return (digit >= L'1' && digit <= L'9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-  }
-  return false;
-}
 
 constexpr std::size_t wide_size = MAX_PATH * 4;
 
@@ -87,33 +57,20 @@ bool widen(const char* name, std::size_t target_length, wchar_t* wide, std::size
   return true;
 }
 
-// Whether a reparse point (a link or junction) stands at the name.
-bool is_reparse_point(const wchar_t* name) {
-  const DWORD attributes = GetFileAttributesW(name);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
+class Win32Services;
 
-// Whether every level of wide from below up to its last separator is a
-// directory that is no reparse point.
-bool plain_levels(wchar_t* wide, std::size_t below) {
-  for (std::size_t i = below; wide[i] != L'\0'; ++i) {
-    if (wide[i] != L'\\') continue;
-    wide[i] = L'\0';
-    const DWORD attributes = GetFileAttributesW(wide);
-    wide[i] = L'\\';
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      return false;
-    }
-  }
-  return true;
-}
+// The services whose replacement a console interrupt removes.
+Win32Services* interrupted = nullptr;
+
+BOOL WINAPI on_console_event(DWORD event);
 
 class Win32Services final : public Services {
  public:
-  Win32Services() {
+  Win32Services() : folders_(calls_) {
     for (HANDLE& h : files_) h = INVALID_HANDLE_VALUE;
     split_command_line();
+    interrupted = this;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
   }
 
   Conventions conventions() const override { return Conventions{'\\', ':', "/-", "UNVOK", false}; }
@@ -219,26 +176,23 @@ class Win32Services final : public Services {
 
   void messages_to_standard_error() override { console_stream_ = STD_ERROR_HANDLE; }
 
+  // The folder is entered as every level is (see system/win32_folders.h).
   void set_directory_time(const char* name, std::size_t target_length, std::uint16_t date,
                           std::uint16_t time) override {
     wchar_t wide[wide_size];
     std::size_t below = 0;
     FILETIME universal;
-    if (!widen(name, target_length, wide, below) || !plain_levels(wide, below) ||
+    win32::Level last{};
+    win32::Reached reached = win32::Reached::refused;
+    if (!calls_.ready() || !widen(name, target_length, wide, below) ||
         !stored_to_universal(date, time, universal)) {
       return;
     }
-    const HANDLE h = CreateFileW(wide, FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE folder = folders_.open_parent(wide, below, last, reached);
+    if (folder == INVALID_HANDLE_VALUE) return;
+    const HANDLE h = folders_.enter(folder, last, reached, FILE_WRITE_ATTRIBUTES);
     if (h == INVALID_HANDLE_VALUE) return;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(h, &info) &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      SetFileTime(h, nullptr, nullptr, &universal);
-    }
+    SetFileTime(h, nullptr, nullptr, &universal);
     CloseHandle(h);
   }
 
@@ -286,35 +240,48 @@ class Win32Services final : public Services {
   bool make_directory(const char* name, std::size_t target_length) override {
     wchar_t wide[wide_size];
     std::size_t below = 0;
-    if (!widen(name, target_length, wide, below) || names_device(wide)) return true;
-    if (!plain_levels(wide, below)) return !is_reparse_point_on_the_way(wide, below);
-    if (CreateDirectoryW(wide, nullptr)) return true;
-    return !is_reparse_point(wide);
+    win32::Level last{};
+    win32::Reached reached = win32::Reached::refused;
+    if (!calls_.ready() || !widen(name, target_length, wide, below)) return true;
+    const HANDLE folder = folders_.open_parent(wide, below, last, reached);
+    if (folder == INVALID_HANDLE_VALUE) return reached != win32::Reached::link;
+    HANDLE made = INVALID_HANDLE_VALUE;
+    const nt::Status status = calls_.open(
+        folder, last.name, last.length, nt::folder_access, nt::share_all, nt::create_new,
+        nt::directory_file | nt::synchronous_io | nt::open_reparse_point | nt::backup_intent, made);
+    if (status == nt::object_name_collision) made = folders_.enter(folder, last, reached);
+    if (made == INVALID_HANDLE_VALUE) return reached != win32::Reached::link;
+    CloseHandle(made);
+    return true;
   }
 
   bool open_output(const char* name, std::size_t target_length, OpenMode mode, FileHandle& handle,
                    OpenTaken& taken) override {
     wchar_t wide[wide_size];
     std::size_t below = 0;
-    if (!widen(name, target_length, wide, below) || names_device(wide)) return false;
-    if (!plain_levels(wide, below)) return false;
-    // A new file: CREATE_NEW neither follows a link nor opens what is there.
-    const HANDLE h =
-        CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    win32::Level last{};
+    win32::Reached reached = win32::Reached::refused;
+    if (!calls_.ready() || !widen(name, target_length, wide, below)) return false;
+    const HANDLE folder = folders_.open_parent(wide, below, last, reached);
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    remove_leftovers_once(folder);
+    // A new file: creating it neither follows a link nor opens what is there.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    const nt::Status status =
+        calls_.open(folder, last.name, last.length, GENERIC_READ | GENERIC_WRITE | SYNCHRONIZE,
+                    FILE_SHARE_READ, nt::create_new,
+                    nt::non_directory_file | nt::synchronous_io | nt::open_reparse_point, h);
     if (h != INVALID_HANDLE_VALUE) {
       if (!keep(h, handle)) return false;
       taken = OpenTaken::created;
       return true;
     }
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
-    if (!replaceable_file(wide)) return false;
+    if (status != nt::object_name_collision || !replaceable_file(folder, last)) return false;
     if (mode == OpenMode::open_or_create) {
       taken = OpenTaken::existed;
       return true;
     }
-    if (!start_replacement(wide, handle)) return false;
+    if (!start_replacement(folder, last, handle)) return false;
     taken = OpenTaken::replaced;
     return true;
   }
@@ -344,19 +311,41 @@ class Win32Services final : public Services {
   }
 
   bool close(FileHandle handle) override {
-    if (!close_slot(handle)) return true;
-    if (MoveFileExW(replacement_temp_, replacement_name_, MOVEFILE_REPLACE_EXISTING)) return true;
-    DeleteFileW(replacement_temp_);
-    return false;
+    AcquireSRWLockExclusive(&replacement_lock_);
+    bool moved = true;
+    if (handle >= 0 && handle == replacement_.slot) {
+      moved = calls_.rename(files_[handle], replacement_.folder, replacement_.name,
+                            replacement_.length);
+      if (!moved) remove_replacement();
+      end_replacement();
+    }
+    close_slot(handle);
+    ReleaseSRWLockExclusive(&replacement_lock_);
+    return moved;
   }
 
   void abandon_output(FileHandle handle) override {
-    if (close_slot(handle)) DeleteFileW(replacement_temp_);
+    AcquireSRWLockExclusive(&replacement_lock_);
+    if (handle >= 0 && handle == replacement_.slot) {
+      remove_replacement();
+      end_replacement();
+    }
+    close_slot(handle);
+    ReleaseSRWLockExclusive(&replacement_lock_);
   }
 
   [[noreturn]] void exit_process(int code) override {
-    if (replacement_ >= 0) abandon_output(replacement_);
+    if (replacement_.slot >= 0) abandon_output(replacement_.slot);
     ExitProcess(static_cast<UINT>(code));
+  }
+
+  // Removes the replacement being written, if any, and ends the process as
+  // the system ends one interrupted from the console. The replacement stays
+  // locked, so the program cannot rename it meanwhile.
+  [[noreturn]] void end_interrupted() {
+    AcquireSRWLockExclusive(&replacement_lock_);
+    if (replacement_.slot >= 0) remove_replacement();
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   }
 
  private:
@@ -379,7 +368,7 @@ class Win32Services final : public Services {
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)) {
       archive_volume_ = info.dwVolumeSerialNumber;
-      archive_index_ = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+      archive_index_ = nt::file_id(info);
       archive_known_ = true;
     }
     return true;
@@ -398,39 +387,56 @@ class Win32Services final : public Services {
            SystemTimeToFileTime(&universal_parts, &universal);
   }
 
-  // Whether a reparse point stands at one of the levels from below on: the
-  // walk that found a level missing or not a directory tells a link apart
-  // from a folder that could not be made.
-  static bool is_reparse_point_on_the_way(wchar_t* wide, std::size_t below) {
-    for (std::size_t i = below;; ++i) {
-      const wchar_t c = wide[i];
-      if (c != L'\\' && c != L'\0') continue;
-      wide[i] = L'\0';
-      const bool link = is_reparse_point(wide);
-      wide[i] = c;
-      if (link) return true;
-      if (c == L'\0') return false;
-    }
-  }
+  // An existing file being replaced: the new data goes to the file in slot,
+  // under a temporary name in folder, and is renamed to name when the file
+  // is closed.
+  struct Replacement {
+    FileHandle slot = -1;
+    HANDLE folder = INVALID_HANDLE_VALUE;
+    wchar_t name[MAX_PATH];
+    std::size_t length = 0;  // characters of name
+  };
 
-  // Closes the handle and frees its slot; true when it was the replacement
-  // being written.
-  bool close_slot(FileHandle handle) {
+  // Closes the handle and frees its slot.
+  void close_slot(FileHandle handle) {
     const HANDLE h = file(handle);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) return;
     CloseHandle(h);
     files_[handle] = INVALID_HANDLE_VALUE;
-    if (handle != replacement_) return false;
-    replacement_ = -1;
-    return true;
   }
 
-  // Whether the existing name is a disk file that may be replaced: no
+  // Marks the replacement's temporary file for removal when it is closed.
+  void remove_replacement() {
+    FILE_DISPOSITION_INFO removal{TRUE};
+    SetFileInformationByHandle(files_[replacement_.slot], FileDispositionInfo, &removal,
+                               sizeof removal);
+  }
+
+  void end_replacement() {
+    CloseHandle(replacement_.folder);
+    replacement_.folder = INVALID_HANDLE_VALUE;
+    replacement_.slot = -1;
+  }
+
+  // Removes the left-over temporary files of the folder the first time an
+  // output file is opened in it (and again after another folder).
+  void remove_leftovers_once(HANDLE folder) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(folder, &info)) return;
+    const std::uint64_t id = nt::file_id(info);
+    if (cleaned_known_ && info.dwVolumeSerialNumber == cleaned_volume_ && id == cleaned_id_) return;
+    win32::remove_leftovers(calls_, folder);
+    cleaned_known_ = true;
+    cleaned_volume_ = info.dwVolumeSerialNumber;
+    cleaned_id_ = id;
+  }
+
+  // Whether last in folder is a disk file that may be replaced: no
   // directory, reparse point or device, not read-only, not the archive.
-  bool replaceable_file(const wchar_t* wide) const {
-    const HANDLE h = CreateFileW(
-        wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  bool replaceable_file(HANDLE folder, const win32::Level& last) const {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    calls_.open(folder, last.name, last.length, FILE_READ_ATTRIBUTES | SYNCHRONIZE, nt::share_all,
+                nt::open_existing, nt::synchronous_io | nt::open_reparse_point, h);
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
     const bool known = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info);
@@ -439,61 +445,42 @@ class Win32Services final : public Services {
     const DWORD refused =
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
     if (info.dwFileAttributes & refused) return false;
-    const std::uint64_t index =
-        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return !(archive_known_ && info.dwVolumeSerialNumber == archive_volume_ &&
-             index == archive_index_);
+             nt::file_id(info) == archive_index_);
   }
 
-  // Creates the replacement of wide under a fresh temporary name in the same
-  // folder.
-  bool start_replacement(const wchar_t* wide, FileHandle& handle) {
-    std::size_t length = 0;
-    std::size_t folder_end = 0;
-    for (; wide[length] != L'\0'; ++length) {
-      if (wide[length] == L'\\' || wide[length] == L'/' || wide[length] == L':') {
-        folder_end = length + 1;
-      }
+  // Creates the replacement of last under a fresh temporary name in folder,
+  // keeping a handle of folder of its own for the rename.
+  bool start_replacement(HANDLE held_folder, const win32::Level& last, FileHandle& handle) {
+    HANDLE folder = INVALID_HANDLE_VALUE;
+    if (last.length > MAX_PATH || !slot_free() ||
+        !DuplicateHandle(GetCurrentProcess(), held_folder, GetCurrentProcess(), &folder, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+      return false;
     }
-    if (length + 1 > wide_size || folder_end + 40 > wide_size) return false;
-    for (std::size_t i = 0; i <= length; ++i) replacement_name_[i] = wide[i];
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-      wchar_t* at = replacement_temp_;
-      for (std::size_t i = 0; i < folder_end; ++i) *at++ = wide[i];
-      const wchar_t prefix[] = L".unvok-";
-      for (const wchar_t* p = prefix; *p != L'\0'; ++p) *at++ = *p;
-      at = put_number(at, GetCurrentProcessId());
-      *at++ = L'-';
-      at = put_number(at, ++temp_serial_);
-      const wchar_t suffix[] = L".tmp";
-      for (const wchar_t* p = suffix; *p != L'\0'; ++p) *at++ = *p;
-      *at = L'\0';
-      const HANDLE h =
-          CreateFileW(replacement_temp_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-      if (h == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_FILE_EXISTS) continue;
-        return false;
+      wchar_t temp[win32::temporary_room];
+      const std::size_t length = win32::temporary_name(temp, ++temp_serial_);
+      AcquireSRWLockExclusive(&replacement_lock_);
+      HANDLE h = INVALID_HANDLE_VALUE;
+      const nt::Status status = calls_.open(
+          folder, temp, length, GENERIC_READ | GENERIC_WRITE | DELETE | SYNCHRONIZE,
+          FILE_SHARE_READ, nt::create_new,
+          nt::non_directory_file | nt::synchronous_io | nt::open_reparse_point, h);
+      // A slot is free, so keep takes the handle.
+      const bool kept = h != INVALID_HANDLE_VALUE && keep(h, handle);
+      if (kept) {
+        replacement_.slot = handle;
+        replacement_.folder = folder;
+        for (std::size_t i = 0; i < last.length; ++i) replacement_.name[i] = last.name[i];
+        replacement_.length = last.length;
       }
-      if (!keep(h, handle)) {
-        DeleteFileW(replacement_temp_);
-        return false;
-      }
-      replacement_ = handle;
-      return true;
+      ReleaseSRWLockExclusive(&replacement_lock_);
+      if (kept) return true;
+      if (status != nt::object_name_collision) break;
     }
+    CloseHandle(folder);
     return false;
-  }
-
-  static wchar_t* put_number(wchar_t* at, DWORD n) {
-    wchar_t digits[12];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<wchar_t>(L'0' + n % 10);
-      n /= 10;
-    } while (n != 0);
-    while (count > 0) *at++ = digits[--count];
-    return at;
   }
 
   static constexpr int file_slots = 8;
@@ -533,6 +520,13 @@ class Win32Services final : public Services {
     return files_[handle];
   }
 
+  bool slot_free() const {
+    for (const HANDLE h : files_) {
+      if (h == INVALID_HANDLE_VALUE) return true;
+    }
+    return false;
+  }
+
   // Takes an opened handle into a free slot; false when the open failed or
   // no slot is free (the handle is then closed).
   bool keep(HANDLE h, FileHandle& handle) {
@@ -557,11 +551,21 @@ class Win32Services final : public Services {
   std::uint64_t archive_index_ = 0;
   bool archive_known_ = false;
   DWORD console_stream_ = STD_OUTPUT_HANDLE;  // where messages go
-  FileHandle replacement_ = -1;  // the file being written as a replacement
+  nt::Calls calls_;
+  win32::Folders folders_;
+  Replacement replacement_;
+  SRWLOCK replacement_lock_ = SRWLOCK_INIT;  // held while the replacement changes
   unsigned temp_serial_ = 0;
-  wchar_t replacement_name_[wide_size];  // the name it replaces
-  wchar_t replacement_temp_[wide_size];  // its temporary name
+  // The folder whose left-over temporary files were removed last.
+  bool cleaned_known_ = false;
+  DWORD cleaned_volume_ = 0;
+  std::uint64_t cleaned_id_ = 0;
 };
+
+BOOL WINAPI on_console_event(DWORD) {
+  if (interrupted != nullptr) interrupted->end_interrupted();
+  return FALSE;
+}
 
 }  // namespace
 }  // namespace unvok

@@ -9,7 +9,7 @@
 
 #include "emulator/console_services.h"
 #include "platform/console.h"
-#include "support/own_time.h"
+#include "support/scheduler_account.h"
 #include "support/scripted_keys.h"
 
 namespace emulator {

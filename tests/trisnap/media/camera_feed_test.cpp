@@ -12,7 +12,7 @@
 
 #include "media/camera_feed.h"
 #include "media/support/scripted_frames.h"
-#include "support/own_time.h"
+#include "support/scheduler_account.h"
 
 namespace {
 

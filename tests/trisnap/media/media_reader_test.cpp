@@ -24,6 +24,7 @@
 #include "media/media_reader_ffmpeg.h"
 #include "media/support/ffmpeg_files.h"
 #include "media/video_playback.h"
+#include "support/scheduler_account.h"
 
 namespace {
 
@@ -366,20 +367,27 @@ TEST_F(MediaReaderTest, AVideoReadAsACameraFillsTheLatestFrameSlotInRealTime) {
   auto since_start_ms = [&start](Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(t - start).count();
   };
+  const std::vector<long> threads_before = testing_support::process_threads();
   std::unique_ptr<host::CameraFeed> feed =
       host::CameraFeed::start(std::move(reader), host::CameraFeed::Pacing::timestamps, error);
   ASSERT_NE(feed, nullptr) << error;
   // The feed's clock starts after start() returns at the latest.
   const double started_ms = since_start_ms(Clock::now());
+  // The threads the feed started, whose waits for a processor are the
+  // scheduler's doing, not the feed's.
+  const std::vector<long> feed_threads =
+      testing_support::new_threads(threads_before, testing_support::process_threads());
 
   // Each look at the slot: the frame it held, the frames published before
-  // it, and the times just before and after the read. A read counts as slow
+  // it, the times just before and after the read, and how long the feed's
+  // threads had waited for a processor by then. A read counts as slow
   // only when this thread was not pushed off the processor meanwhile (a
   // wait for the feed would be a switch it made itself).
   struct Look {
     int frame;
     std::uint64_t published;
     double from_ms, at_ms;
+    double feed_queued_ms;
   };
   std::vector<Look> looks;
   double slowest_read_ms = 0;
@@ -390,6 +398,7 @@ TEST_F(MediaReaderTest, AVideoReadAsACameraFillsTheLatestFrameSlotInRealTime) {
   };
   for (;;) {
     const auto [waited_before, preempted_before] = switches();
+    const double feed_queued_ms = testing_support::queued_ms(feed_threads);
     const std::uint64_t published = feed->frames_read();
     const auto before = Clock::now();
     const std::uint8_t* latest = feed->latest();
@@ -399,7 +408,7 @@ TEST_F(MediaReaderTest, AVideoReadAsACameraFillsTheLatestFrameSlotInRealTime) {
     if (waited_after != waited_before || preempted_after == preempted_before)
       slowest_read_ms = std::max(slowest_read_ms, read_ms);
     const int n = frame_number(latest);
-    looks.push_back({n, published, since_start_ms(before), since_start_ms(after)});
+    looks.push_back({n, published, since_start_ms(before), since_start_ms(after), feed_queued_ms});
     if ((feed->stopped() && n == bar_frames - 1) || looks.back().at_ms > 10'000) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -410,9 +419,12 @@ TEST_F(MediaReaderTest, AVideoReadAsACameraFillsTheLatestFrameSlotInRealTime) {
   // frame never seen counts against the feed unless it went by while this
   // thread, not scheduled, did not look at the slot for a frame's time or
   // more (the look before that gap held an earlier frame, the one after a
-  // later frame): either the gap spans the frame's whole time, or the
+  // later frame) and either the gap spans the frame's whole time or the
   // feed's thread, starved as well, published it late (its time had surely
-  // come at the look before the gap).
+  // come at the look before the gap); or unless the feed's threads waited
+  // for a processor for half a frame's time or more between the last look
+  // before the frame ahead of it was due and the look that found it gone,
+  // so that it was published late and at once replaced.
   auto long_gap = [](const Look& before_gap, const Look& after_gap) {
     return after_gap.from_ms - before_gap.at_ms >= 100.0;
   };
@@ -420,14 +432,23 @@ TEST_F(MediaReaderTest, AVideoReadAsACameraFillsTheLatestFrameSlotInRealTime) {
     return std::max(0.0, before_gap.at_ms - j * 100.0) <=
            std::min(started_ms, after_gap.from_ms - (j + 1) * 100.0);
   };
+  const Look begun{0, 1, started_ms, started_ms, 0.0};
+  auto feed_kept_waiting = [&](int j, const Look& after_gap) {
+    const Look* since = &begun;
+    for (const Look& l : looks) {
+      if (l.from_ms > started_ms + (j - 1) * 100.0) break;
+      since = &l;
+    }
+    return after_gap.feed_queued_ms - since->feed_queued_ms >= 50.0;
+  };
   auto came_late = [&](int j, const Look& before_gap, const Look& after_gap) {
-    return long_gap(before_gap, after_gap) && before_gap.from_ms >= started_ms + j * 100.0;
+    return (long_gap(before_gap, after_gap) && before_gap.from_ms >= started_ms + j * 100.0) ||
+           feed_kept_waiting(j, after_gap);
   };
   std::vector<int> seen, missed, unseen_in_gaps, late;
   int unknown = 0, early = 0, stale = 0;
   // The last look that held a whole frame; to begin with, the first frame
   // is in the slot when start() returns.
-  const Look begun{0, 1, started_ms, started_ms};
   const Look* last = &begun;
   for (const Look& look : looks) {
     if (look.frame < 0) {

@@ -180,6 +180,23 @@ class PatternTest(SelectionTestCase):
                     self.assertEqual(("Testing file: " + name + "  ok") in tested.text,
                                      name in want, (name, tested))
 
+    def test_a_pattern_with_other_letters_matches_without_regard_to_case(self):
+        # "ÉTÉ.TXT" in code page 437; the pattern comes in the command line's
+        # own character set (the Windows build's code page, UTF-8 on POSIX).
+        self.write("A.VOK", Archive().stored(b"\x90T\x90.TXT", b"summer")
+                   .stored("ETE.TXT", b"plain").end().bytes())
+        r = self.unvok("A.VOK", "OUT", "-i*\u00e9t\u00e9*")
+        self.assertEqual(r.code, 0, r)
+        self.assertEqual(self.below(), {"\u00c9T\u00c9.TXT"})
+        self.assertEqual(self.read("OUT/\u00c9T\u00c9.TXT"), b"summer")
+        # A letter that the Windows build's code page lacks is still itself,
+        # no wildcard.
+        r = self.unvok("A.VOK", "-l", "-i*\u044e*")
+        self.assertEqual(r.code, 1, r)
+        self.assertIn("No entry matches the pattern: *\u044e*\r\n".encode("utf-8"),
+                      r.output + r.errors)
+        self.assertNotIn(b".TXT ", r.output + r.errors)
+
     def test_a_pattern_that_matches_nothing_is_named_and_fails_the_run(self):
         self.write("A.VOK", tree_archive())
         for mode in ([], ["-l"], ["-t"], ["-q"], ["-j"]):

@@ -86,13 +86,19 @@ bool is_switch(char c) {
   return c != 0 && std::strchr(chars, c) != nullptr;
 }
 
-// Copies the rest of a switch word into the pool as a pattern of the list.
+// Takes the rest of a switch word into the pool as a pattern of the list, in
+// UTF-8 as the names it is matched on; one that does not convert stays as
+// it is.
 void take_pattern(PatternList& list, const char* text, std::size_t length) {
   std::size_t n = 0;
   while (n < length && text[n] != 0) ++n;
-  char* copy = pool_take(n + 1);
-  std::memcpy(copy, text, n);
-  copy[n] = 0;
+  // A character of the system's code page takes at most 3 bytes in UTF-8.
+  const std::size_t room = 3 * n + 1;
+  char* copy = pool_take(room);
+  if (state.sys->command_text_to_utf8(text, n, copy, room) < 0) {
+    std::memcpy(copy, text, n);
+    copy[n] = 0;
+  }
   add_pattern(list, copy);
 }
 

@@ -131,6 +131,13 @@ class Services {
   // far as it was written.
   virtual void abandon_output(FileHandle handle) = 0;
 
+  // A text of the command line (length bytes) in UTF-8, the character set
+  // of the names the extractor composes, into out (capacity bytes, NUL
+  // included): the length written, or -1 when it does not convert or fit.
+  // A system whose command line is UTF-8 already copies it.
+  virtual long command_text_to_utf8(const char* text, std::size_t length, char* out,
+                                    std::size_t capacity) = 0;
+
   // The process's standard input as the archive: read like any archive,
   // positioned only when it is a file; false when it cannot be had.
   virtual bool open_standard_input(FileHandle& handle) = 0;

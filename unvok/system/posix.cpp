@@ -274,6 +274,14 @@ class PosixServices final : public unvok::Services {
     return take_archive(::open(name, O_RDONLY | O_CLOEXEC), handle);
   }
 
+  long command_text_to_utf8(const char* text, std::size_t length, char* out,
+                            std::size_t capacity) override {
+    if (length >= capacity) return -1;
+    std::memcpy(out, text, length);
+    out[length] = 0;
+    return static_cast<long>(length);
+  }
+
   bool open_standard_input(FileHandle& handle) override {
     return take_archive(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3), handle);
   }

@@ -166,6 +166,28 @@ class Win32Services final : public Services {
     return take_archive(h, handle);
   }
 
+  // The command line comes in the system's code page, which may lack
+  // characters that were typed (they arrive as '?'). The text is taken from
+  // the wide command line at the same place when the characters there are
+  // what it holds, else converted from the code page.
+  long command_text_to_utf8(const char* text, std::size_t length, char* out,
+                            std::size_t capacity) override {
+    wchar_t wide[1024];
+    int n = typed_characters(text, length, wide, 1024);
+    if (n < 0) {
+      n = length == 0 ? 0
+                      : MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), wide, 1024);
+      if (length != 0 && n == 0) return -1;
+    }
+    const int bytes =
+        n == 0 ? 0
+               : WideCharToMultiByte(CP_UTF8, 0, wide, n, out, static_cast<int>(capacity - 1),
+                                     nullptr, nullptr);
+    if (n != 0 && bytes == 0) return -1;
+    out[bytes] = 0;
+    return bytes;
+  }
+
   bool open_standard_input(FileHandle& handle) override {
     return take_archive(standard_handle(STD_INPUT_HANDLE), handle);
   }
@@ -349,6 +371,40 @@ class Win32Services final : public Services {
   }
 
  private:
+  // The characters of the wide command line at the place where text stands
+  // in the code page's command line, when they give text's bytes in the code
+  // page: their number, or -1.
+  int typed_characters(const char* text, std::size_t length, wchar_t* wide, int capacity) const {
+    if (command_line_ == nullptr || text < command_line_ ||
+        text + length > command_line_ + command_length_ || length > 1024) {
+      return -1;
+    }
+    const int before = static_cast<int>(text - command_line_);
+    const int skip =
+        before == 0 ? 0 : MultiByteToWideChar(CP_ACP, 0, command_line_, before, nullptr, 0);
+    const int n =
+        length == 0 ? 0
+                    : MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0);
+    const wchar_t* line = GetCommandLineW();
+    int total = 0;
+    while (line[total] != L'\0') ++total;
+    if ((before != 0 && skip == 0) || (length != 0 && n == 0) || n > capacity ||
+        skip + n > total) {
+      return -1;
+    }
+    char back[3 * 1024];
+    const int back_length =
+        n == 0 ? 0
+               : WideCharToMultiByte(CP_ACP, 0, line + skip, n, back, sizeof back, nullptr,
+                                     nullptr);
+    if (back_length != static_cast<int>(length)) return -1;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (back[i] != text[i]) return -1;
+    }
+    for (int i = 0; i < n; ++i) wide[i] = line[skip + i];
+    return n;
+  }
+
   // A duplicate of a standard handle, which the extractor may close.
   static HANDLE standard_handle(DWORD which) {
     const HANDLE h = GetStdHandle(which);
@@ -496,6 +552,7 @@ class Win32Services final : public Services {
     while (line[length] != '\0') ++length;
     command_line_ = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, length + 1));
     if (command_line_ == nullptr) return;
+    command_length_ = length;
     for (std::size_t i = 0; i <= length; ++i) command_line_[i] = line[i];
 
     char* p = command_line_;
@@ -543,6 +600,7 @@ class Win32Services final : public Services {
   }
 
   char* command_line_ = nullptr;  // private copy, the name cut off by a NUL
+  std::size_t command_length_ = 0;  // its length in bytes
   const char* program_name_ = "";
   const char* argument_string_ = "";
   char own_path_[MAX_PATH * 4];

@@ -459,6 +459,14 @@ void MemoryServices::abandon_output(unvok::FileHandle handle) {
   close_entry(it);
 }
 
+long MemoryServices::command_text_to_utf8(const char* text, std::size_t length, char* out,
+                                          std::size_t capacity) {
+  if (length >= capacity) return -1;
+  std::memcpy(out, text, length);
+  out[length] = 0;
+  return static_cast<long>(length);
+}
+
 bool MemoryServices::open_standard_input(unvok::FileHandle& handle) {
   return open_archive(standard_input_name, handle);
 }

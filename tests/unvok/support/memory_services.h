@@ -170,6 +170,8 @@ class MemoryServices final : public unvok::Services {
   void set_file_time(unvok::FileHandle handle, std::uint16_t date, std::uint16_t time) override;
   bool close(unvok::FileHandle handle) override;
   void abandon_output(unvok::FileHandle handle) override;
+  long command_text_to_utf8(const char* text, std::size_t length, char* out,
+                            std::size_t capacity) override;
   bool open_standard_input(unvok::FileHandle& handle) override;
   bool open_standard_output(unvok::FileHandle& handle) override;
   void messages_to_standard_error() override;

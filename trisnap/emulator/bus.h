@@ -16,7 +16,7 @@
 #include "emulator/io_device.h"
 #include "emulator/printer_port.h"
 #include "emulator/trace.h"
-#include "platform/port_backend.h"
+#include "platform/interfaces/port_backend.h"
 
 namespace emulator {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/time_source.h"
+#include "platform/interfaces/time_source.h"
 
 namespace emulator {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "emulator/video_bios.h"
-#include "platform/graphics.h"
+#include "platform/interfaces/graphics_records.h"
 
 namespace emulator {
 

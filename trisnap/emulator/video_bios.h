@@ -19,7 +19,7 @@
 
 #include "emulator/bus.h"
 #include "emulator/vga_adapter.h"
-#include "platform/video_modes.h"
+#include "platform/interfaces/video_modes.h"
 
 namespace emulator {
 

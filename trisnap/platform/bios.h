@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/video_modes.h"
+#include "platform/interfaces/video_modes.h"
 
 namespace bios {
 

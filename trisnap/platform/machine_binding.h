@@ -15,8 +15,8 @@
 
 #include "emulator/machine.h"
 #include "platform/files.h"
-#include "platform/port_backend.h"
-#include "platform/time_source.h"
+#include "platform/interfaces/port_backend.h"
+#include "platform/interfaces/time_source.h"
 
 namespace platform {
 

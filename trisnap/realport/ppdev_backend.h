@@ -22,8 +22,8 @@
 
 #include "emulator/clock.h"
 #include "emulator/pit.h"
-#include "platform/port_backend.h"
-#include "platform/time_source.h"
+#include "platform/interfaces/port_backend.h"
+#include "platform/interfaces/time_source.h"
 #include "realport/ppdev_port.h"
 #include "realport/realtime.h"
 

@@ -10,10 +10,12 @@
 // runs while the previous picture is still shown; the screen mode changes
 // only after it. With -o each full picture is saved from the screen as a PCX
 // file named from the first six characters of the name word.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "digitize.h"
 #include "host/host_config.h"
@@ -24,6 +26,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "png/png.h"
 #include "status.h"
 #include "trisnap_state.h"
 #include "vga.h"
@@ -52,6 +55,10 @@ constexpr std::size_t FOLDERSIZE = 4096;
 constexpr std::size_t NAMESIZE = FOLDERSIZE + 4 * BASENAMELENGTH + 6 + 1;
 
 enum STAGE { FOCUS, LOW, MID, HIGH };
+
+// 1 when each saved picture is also written as a PNG file beside its PCX
+// file (TRISNAP_FORMAT), else 0.
+std::uint16_t SAVEPNGFILES = 0;
 
 // What each stage writes into REQ, and how its picture is shown and saved.
 // The port, computer type, passes, flags and buffer are written at the focus
@@ -119,7 +126,7 @@ void FILLREQ(STAGE WHICH) {
 // and, when PCXNAME is given, saved from the screen. A picture whose samples
 // could not all be taken in time ends the program before it is shown or
 // saved.
-void CAPTURESTAGE(STAGE WHICH, const char* PCXNAME) {
+void CAPTURESTAGE(STAGE WHICH, const char* PCXNAME, const char* PNGNAME) {
   const STAGEREQUEST& ROW = REQUESTTABLE[WHICH];
   FILLREQ(WHICH);
   INITIALIZEDIGITIZER(&REQ);
@@ -138,6 +145,12 @@ void CAPTURESTAGE(STAGE WHICH, const char* PCXNAME) {
     WRITEPCXFILE(
         PCXNAME, ROW.BITSPERPIXEL, static_cast<std::uint16_t>(REQ.LASTPIXEL - REQ.FIRSTPIXEL),
         static_cast<std::uint16_t>(REQ.LASTLINE - REQ.FIRSTLINE), ROW.PLANES, ROW.BYTESPERLINE);
+    if (PNGNAME != nullptr &&
+        WRITEPNGFILE(PNGNAME, static_cast<std::uint16_t>(REQ.LASTPIXEL - REQ.FIRSTPIXEL),
+                     static_cast<std::uint16_t>(REQ.LASTLINE - REQ.FIRSTLINE)) != 0) {
+      restorecrtmode();
+      console::exit_program(PCX_CREATE);
+    }
   }
 }
 
@@ -171,7 +184,8 @@ void ANSWERINFORMATIONREQUEST(int ARGC, char** ARGV) {
     std::printf("trisnap --version  shows the program's version\n\n");
     std::printf("Settings from the environment: TRISNAP_SCENE, TRISNAP_DISPLAY,\n");
     std::printf("TRISNAP_SCREENDUMP, TRISNAP_REALTIME, TRISNAP_MEMORY, TRISNAP_VGA,\n");
-    std::printf("TRISNAP_DIGITIZER, TRISNAP_TRACE, TRISNAP_PORT; see trisnap(1).\n");
+    std::printf("TRISNAP_DIGITIZER, TRISNAP_TRACE, TRISNAP_PORT, TRISNAP_FORMAT;\n");
+    std::printf("see trisnap(1).\n");
   } else {
     return;
   }
@@ -181,8 +195,7 @@ void ANSWERINFORMATIONREQUEST(int ARGC, char** ARGV) {
 // NAME = FOLDER, BASE and TAG, with the letters a to z of BASE and TAG in
 // upper case (the bytes of other characters, and the folder, are left as
 // they are).
-void MAKEOUTPUTNAME(char (&NAME)[NAMESIZE], const char* FOLDER, const char* BASE,
-                    const char* TAG) {
+void MAKEOUTPUTNAME(char (&NAME)[NAMESIZE], const char* FOLDER, const char* BASE, const char* TAG) {
   std::snprintf(NAME, NAMESIZE, "%s%s%s", FOLDER, BASE, TAG);
   for (std::size_t I = std::strlen(FOLDER); NAME[I] != '\0'; ++I) {
     if (NAME[I] >= 'a' && NAME[I] <= 'z') NAME[I] = static_cast<char>(NAME[I] - 'a' + 'A');
@@ -228,6 +241,36 @@ std::size_t LEADINGCHARACTERBYTES(const char* TEXT, std::size_t LENGTH, std::siz
   return CUT;
 }
 
+// The formats of TRISNAP_FORMAT, a comma-separated list of pcx and png (the
+// PCX files are always written): 1 when PNG files are asked for, else 0. A
+// list with another word, or asking for PNG files from a build that cannot
+// write them, ends the run with status 1 before it starts.
+std::uint16_t CHOOSEFORMATS(const std::string& FORMATS) {
+  std::uint16_t PNG = 0;
+  std::size_t START = 0;
+  while (!FORMATS.empty() && START <= FORMATS.size()) {
+    const std::size_t END = std::min(FORMATS.find(',', START), FORMATS.size());
+    const std::string WORD = FORMATS.substr(START, END - START);
+    if (WORD == "png") {
+      PNG = 1;
+    } else if (WORD != "pcx") {
+      std::fprintf(stderr,
+                   "trisnap: TRISNAP_FORMAT=%s: \"%s\" is no format; the formats are pcx and png\n",
+                   FORMATS.c_str(), WORD.c_str());
+      std::exit(1);
+    }
+    START = END + 1;
+  }
+  if (PNG == 1 && !PNGWRITERPRESENT()) {
+    std::fprintf(stderr,
+                 "trisnap: TRISNAP_FORMAT=%s: this build writes no PNG files (the PNG library was"
+                 " not found when it was built)\n",
+                 FORMATS.c_str());
+    std::exit(1);
+  }
+  return PNG;
+}
+
 void MAIN(int ARGC, char** ARGV) {
   INITGRAPHICS();
   console::clear_screen();
@@ -260,6 +303,9 @@ void MAIN(int ARGC, char** ARGV) {
   char LRNAME[NAMESIZE] = "";
   char MRNAME[NAMESIZE] = "";
   char HRNAME[NAMESIZE] = "";
+  char LRPNGNAME[NAMESIZE] = "";
+  char MRPNGNAME[NAMESIZE] = "";
+  char HRPNGNAME[NAMESIZE] = "";
   if (GENPCXFILE == 1) {
     // The folder part of the name word (up to its last '/') is kept as
     // given; the file name after it is cut before its first dot and after
@@ -288,6 +334,9 @@ void MAIN(int ARGC, char** ARGV) {
     MAKEOUTPUTNAME(LRNAME, FOLDER, PROCESSEDFILENAME, "LR.PCX");
     MAKEOUTPUTNAME(MRNAME, FOLDER, PROCESSEDFILENAME, "MR.PCX");
     MAKEOUTPUTNAME(HRNAME, FOLDER, PROCESSEDFILENAME, "HR.PCX");
+    MAKEOUTPUTNAME(LRPNGNAME, FOLDER, PROCESSEDFILENAME, "LR.PNG");
+    MAKEOUTPUTNAME(MRPNGNAME, FOLDER, PROCESSEDFILENAME, "MR.PNG");
+    MAKEOUTPUTNAME(HRPNGNAME, FOLDER, PROCESSEDFILENAME, "HR.PNG");
   }
 
   std::printf("Use focus window to focus camera. Then press\n");
@@ -325,9 +374,10 @@ void MAIN(int ARGC, char** ARGV) {
   console::read_key();
 
   const bool SAVE = GENPCXFILE == 1;
-  CAPTURESTAGE(LOW, SAVE ? LRNAME : nullptr);
-  CAPTURESTAGE(MID, SAVE ? MRNAME : nullptr);
-  CAPTURESTAGE(HIGH, SAVE ? HRNAME : nullptr);
+  const bool SAVEPNG = SAVE && SAVEPNGFILES == 1;
+  CAPTURESTAGE(LOW, SAVE ? LRNAME : nullptr, SAVEPNG ? LRPNGNAME : nullptr);
+  CAPTURESTAGE(MID, SAVE ? MRNAME : nullptr, SAVEPNG ? MRPNGNAME : nullptr);
+  CAPTURESTAGE(HIGH, SAVE ? HRNAME : nullptr, SAVEPNG ? HRPNGNAME : nullptr);
 
   console::read_key();
   restorecrtmode();
@@ -342,7 +392,9 @@ int main(int argc, char** argv) {
   ANSWERINFORMATIONREQUEST(argc, argv);
   // The emulated PC the program runs on, configured by the environment;
   // kept until the process ends, however it ends.
-  static host::Station STATION(host::HostConfig::from_environment(), host::open_scene);
+  const host::HostConfig CONFIG = host::HostConfig::from_environment();
+  SAVEPNGFILES = CHOOSEFORMATS(CONFIG.formats);
+  static host::Station STATION(CONFIG, host::open_scene);
   MAIN(argc, argv);
   // A PCX file whose palette could not be written did not stop the run; the
   // run's status still says so.

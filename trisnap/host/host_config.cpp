@@ -15,6 +15,7 @@ HostConfig HostConfig::from(const std::function<const char*(const char*)>& looku
   config.screen_dump_dir = text("TRISNAP_SCREENDUMP");
   config.trace_file = text("TRISNAP_TRACE");
   config.port_device = text("TRISNAP_PORT");
+  config.formats = text("TRISNAP_FORMAT");
   return config;
 }
 

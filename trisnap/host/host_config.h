@@ -7,6 +7,8 @@
 //   TRISNAP_PORT=DEVICE       the program's printer port is that parallel
 //                             port of the host (a /dev/parportN) instead of
 //                             the emulated one, with the digitizer on it
+//   TRISNAP_FORMAT=LIST       the formats each saved picture is written in,
+//                             comma-separated: pcx (always), png
 #pragma once
 
 #include <functional>
@@ -22,6 +24,7 @@ struct HostConfig {
   std::string screen_dump_dir;  // empty: no dumps
   std::string trace_file;       // empty: no trace
   std::string port_device;      // empty: the emulated port
+  std::string formats;          // empty: PCX files only
 
   // The configuration the variables give; `lookup` returns a variable's
   // value or null when it is unset.

@@ -105,13 +105,14 @@ bool SETIMAGESIZE() {
 // kinds that are shown.
 bool SUPPORTEDKIND() {
   if (SETIMAGESIZE() && LINEFITSBUFFERS()) return true;
-  std::printf("Error PCX picture kind not supported: %u bits per pixel, %u planes, %lux%lu"
-              " (shown: 320x200 with 8 bits per pixel, 24 bits as gray, 4 bits packed or 1 bit"
-              " in 1 to 4 planes; 640x200, 640x350 or 640x480 with 1 bit in planes or 4 bits"
-              " packed)\n",
-              unsigned{PCXDATA.PCXHEADER.BITPERPIX}, unsigned{PCXDATA.INFO.NUMOFPLANES},
-              static_cast<unsigned long>(PCXDATA.PCXHEADER.X2) + 1,
-              static_cast<unsigned long>(PCXDATA.PCXHEADER.Y2) + 1);
+  std::printf(
+      "Error PCX picture kind not supported: %u bits per pixel, %u planes, %lux%lu"
+      " (shown: 320x200 with 8 bits per pixel, 24 bits as gray, 4 bits packed or 1 bit"
+      " in 1 to 4 planes; 640x200, 640x350 or 640x480 with 1 bit in planes or 4 bits"
+      " packed)\n",
+      unsigned{PCXDATA.PCXHEADER.BITPERPIX}, unsigned{PCXDATA.INFO.NUMOFPLANES},
+      static_cast<unsigned long>(PCXDATA.PCXHEADER.X2) + 1,
+      static_cast<unsigned long>(PCXDATA.PCXHEADER.Y2) + 1);
   return false;
 }
 
@@ -174,7 +175,8 @@ void READCOLOR256PALETTE() {
     COLOR256PALETTE.EXTENDEDPALETTE = PALETTEMARKER;
     for (int I = 0; I < 256; ++I) {
       COLOR256PALETTE.PALETTE[I].RED = static_cast<std::uint8_t>(GRAY64COLORPALETTE[I].RED << 2);
-      COLOR256PALETTE.PALETTE[I].GREEN = static_cast<std::uint8_t>(GRAY64COLORPALETTE[I].GREEN << 2);
+      COLOR256PALETTE.PALETTE[I].GREEN =
+          static_cast<std::uint8_t>(GRAY64COLORPALETTE[I].GREEN << 2);
       COLOR256PALETTE.PALETTE[I].BLUE = static_cast<std::uint8_t>(GRAY64COLORPALETTE[I].BLUE << 2);
     }
     IS256COLORFILE = 1;

@@ -11,7 +11,7 @@ std::FILE* HostFileSystem::open(const char* name, const char* mode) {
 }
 
 bool HostFileSystem::is_folder(const char* path) {
-  struct stat status{};
+  struct stat status {};
   return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 

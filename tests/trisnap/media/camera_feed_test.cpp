@@ -50,14 +50,26 @@ TEST(CameraFeed, TheNewestFrameIsSeenAtOnceAndFollowsTheCamerasPace) {
     frames.push_back({i * 20 * ms, static_cast<std::uint8_t>(i + 1)});
   std::string error;
   const auto start = Clock::now();
+  const std::vector<long> threads_before = testing_support::process_threads();
   std::unique_ptr<CameraFeed> feed = CameraFeed::start(
       std::make_unique<ScriptedReader>(frames, 20 * ms), CameraFeed::Pacing::timestamps, error);
   ASSERT_NE(feed, nullptr) << error;
   EXPECT_EQ(feed->latest()[0], 1) << "the first frame is there before the feed starts";
+  // The feed's own thread: its waits for a processor are the scheduler's
+  // doing, not the feed's.
+  const std::vector<long> feed_threads =
+      testing_support::new_threads(threads_before, testing_support::process_threads());
 
   int last = 0, backwards = 0, late_or_early = 0;
   double slowest_read_us = 0;
+  // Each look's time and how long the feed's thread had waited for a
+  // processor by then.
+  struct Look {
+    double at_ms, feed_queued_ms;
+  };
+  std::vector<Look> looks;
   while (!feed->stopped() || last != 25) {
+    const double feed_queued_ms = testing_support::queued_ms(feed_threads);
     // The read's own time: a busy machine's wait for a processor meanwhile
     // is not the feed's doing.
     const testing_support::OwnTime read;
@@ -71,10 +83,21 @@ TEST(CameraFeed, TheNewestFrameIsSeenAtOnceAndFollowsTheCamerasPace) {
     last = value;
     // Frame v is due (v - 1) * 20 ms after the start: it may be seen from
     // then on and is replaced by frame v + 1 20 ms later (with slack for a
-    // loaded machine on both sides).
+    // loaded machine on both sides). Frame v + 1 late by more than the slack
+    // counts unless the feed's thread waited for a processor at least that
+    // much longer since frame v was due.
     const double at_ms = std::chrono::duration<double, std::milli>(after - start).count();
-    if (at_ms < (value - 1) * 20.0 - 2 || (value < 25 && at_ms > value * 20.0 + 150))
-      ++late_or_early;
+    looks.push_back({at_ms, feed_queued_ms});
+    bool late = value < 25 && at_ms > value * 20.0 + 150;
+    if (late) {
+      double queued_then_ms = 0;
+      for (const Look& look : looks) {
+        if (look.at_ms > (value - 1) * 20.0) break;
+        queued_then_ms = look.feed_queued_ms;
+      }
+      late = feed_queued_ms - queued_then_ms < at_ms - value * 20.0 - 150;
+    }
+    if (at_ms < (value - 1) * 20.0 - 2 || late) ++late_or_early;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
     ASSERT_LT(at_ms, 5000) << "the feed never reached its last frame";
   }

@@ -20,10 +20,11 @@ MAY_USE = {
     "platform": {"platform/interfaces", "emulator"},
     ".": {"platform"},
     "pcx": {".", "platform"},
+    "png": {".", "platform"},
     "realport": {"platform/interfaces", "emulator"},
     "media": {"emulator"},
     "host": {".", "platform", "emulator", "realport"},
-    "main.cpp": {".", "pcx", "platform", "host", "media"},
+    "main.cpp": {".", "pcx", "png", "platform", "host", "media"},
     "tools": {".", "pcx", "platform", "host"},
 }
 

@@ -144,6 +144,7 @@ struct FrontEndState {
                                        // header is damaged: the data of the last entry read,
                                        // unless its CRC proved its size; else the damage
   char password[128];                  // upper-cased /g value, empty for none
+  bool password_asked;                 // a bare -g: the password is asked for
   std::uint16_t code_page;             // -c: code page of names and texts, 0 for the built-in 437
   std::uint16_t characters[256];       // with code_page set: the character of each byte
   std::uint8_t self_extract;           // from the ConfigBlock: the archive is our own file
@@ -169,13 +170,13 @@ struct FrontEndState {
   std::int16_t level;               // index of the current level
 
   // files
-  FileHandle archive;      // the archive, open for reading
+  FileHandle archive;          // the archive, open for reading
   std::uint64_t archive_size;  // its size in bytes, when archive_sized
   bool archive_sized;          // the archive is a file whose size is known
-  FileHandle output;       // the file being extracted
-  OpenTaken output_taken;  // what the last open_output did
-  bool output_open;        // output holds a file not yet closed
-  FileHandle data_out;     // standard output, under -p and -j
+  FileHandle output;           // the file being extracted
+  OpenTaken output_taken;      // what the last open_output did
+  bool output_open;            // output holds a file not yet closed
+  FileHandle data_out;         // standard output, under -p and -j
 
   // file notes a JSON listing keeps for the next file: JSON strings,
   // comma-separated

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontend/code_page.h"
+#include "frontend/password.h"
 #include "frontend/selection.h"
 #include "frontend/usage.h"
 #include "messages.h"
@@ -12,7 +13,6 @@ namespace unvok {
 
 namespace {
 
-constexpr int password_limit = 127;
 constexpr int extension_room = 6;  // behind the archive name: ".vok" and its NUL
 
 [[noreturn]] void pool_exhausted() { fail_loudly(not_enough_memory_text); }
@@ -134,13 +134,9 @@ void apply_switches(const char* letters, std::size_t length) {
       take_pattern(c == 'i' ? f.take : f.pass_by, letters + i + 1, length - i - 1);
       return;
     } else if (c == 'g') {
-      std::size_t n = 0;
-      for (std::size_t k = i + 1; k < length && letters[k] != 0 && n < password_limit; ++k) {
-        char p = letters[k];
-        if (p >= 'a' && p <= 'z') p = static_cast<char>(p - 'a' + 'A');
-        f.password[n++] = p;
-      }
-      f.password[n] = 0;
+      // The rest of the word is the password; a bare -g asks for it.
+      set_password(letters + i + 1, length - i - 1);
+      f.password_asked = i + 1 == length || letters[i + 1] == 0;
       return;
     } else {
       show_usage_and_exit();

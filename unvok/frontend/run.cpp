@@ -7,6 +7,7 @@
 #include "frontend/entry_headers.h"
 #include "frontend/listing.h"
 #include "frontend/output.h"
+#include "frontend/password.h"
 #include "frontend/selection.h"
 #include "frontend/usage.h"
 #include "messages.h"
@@ -48,6 +49,7 @@ void start_run() {
     state.pipe.in_file_end = f.archive_offset;
   }
   f.archive_sized = state.sys->file_size(f.archive, f.archive_size);
+  if (f.password_asked) take_asked_password();
 }
 
 // Runs the entry's data through the stage chains of the descriptor.

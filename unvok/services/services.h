@@ -72,6 +72,22 @@ class Services {
   // of input, -1 on a read error.
   virtual long read_answer(char* buffer, std::size_t capacity) = 0;
 
+  // The value of the environment variable into buffer with its NUL (its
+  // first capacity - 1 bytes); false when it is not set.
+  virtual bool environment(const char* name, char* buffer, std::size_t capacity) = 0;
+
+  // Reads one line from an open descriptor the user named: its bytes without
+  // the line end into buffer with a NUL (the first capacity - 1 of them),
+  // the number kept; -1 when the descriptor cannot be read (or the system
+  // has no such descriptors).
+  virtual long read_descriptor_line(int descriptor, char* buffer, std::size_t capacity) = 0;
+
+  // Shows the prompt on the terminal (not on standard output) and reads one
+  // line there without showing what is typed, as for a password: like
+  // read_descriptor_line; -1 when the process has no terminal, -2 when it
+  // could not be read. The terminal is left as it was.
+  virtual long ask_on_terminal(const char* prompt, char* buffer, std::size_t capacity) = 0;
+
   // The characters of the bytes 0 to 255 in a single-byte DOS code page
   // (its number, as 866), each a character of the Basic Multilingual Plane;
   // 0xFFFD for a byte the code page leaves undefined. False when the system

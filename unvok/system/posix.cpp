@@ -27,6 +27,7 @@
 #endif
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/xattr.h>
@@ -108,6 +109,31 @@ class AccessList {
   char bytes_[4096];
   std::size_t length_ = 0;
 };
+
+// An ending signal that came while the terminal was asked for a password;
+// the prompt restores the terminal and then lets the signal have its way.
+volatile sig_atomic_t prompt_signal = 0;
+
+extern "C" void note_prompt_signal(int signal_number) { prompt_signal = signal_number; }
+
+// Reads one line from fd byte by byte (no more than the line is taken), its
+// first capacity - 1 bytes into buffer with a NUL, the line end (LF, CR LF
+// or CR) dropped: the bytes kept, or -1 on a read error. Stops early when an
+// ending signal was noted.
+long read_line(int fd, char* buffer, std::size_t capacity) {
+  std::size_t n = 0;
+  for (;;) {
+    char c;
+    const ssize_t got = ::read(fd, &c, 1);
+    if (got < 0 && errno == EINTR && prompt_signal == 0) continue;
+    if (got < 0) return -1;
+    if (got == 0 || c == '\n') break;
+    if (n + 1 < capacity) buffer[n++] = c;
+  }
+  if (n > 0 && buffer[n - 1] == '\r') --n;
+  buffer[n] = 0;
+  return static_cast<long>(n);
+}
 
 // The replacement of the one service layer of the process, for the handler.
 const Replacement* signal_view = nullptr;
@@ -229,6 +255,56 @@ class PosixServices final : public unvok::Services {
       if (c == '\n') break;
     }
     return static_cast<long>(n);
+  }
+
+  bool environment(const char* name, char* buffer, std::size_t capacity) override {
+    const char* value = std::getenv(name);
+    if (value == nullptr || capacity == 0) return false;
+    std::size_t n = 0;
+    for (; value[n] != 0 && n + 1 < capacity; ++n) buffer[n] = value[n];
+    buffer[n] = 0;
+    return true;
+  }
+
+  long read_descriptor_line(int descriptor, char* buffer, std::size_t capacity) override {
+    if (descriptor < 0 || ::fcntl(descriptor, F_GETFD) == -1) return -1;
+    return read_line(descriptor, buffer, capacity);
+  }
+
+  // On /dev/tty with its echo turned off (as readpassphrase(3) does). An
+  // ending signal meanwhile restores the terminal first and then ends the
+  // run as it would have.
+  long ask_on_terminal(const char* prompt, char* buffer, std::size_t capacity) override {
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return -1;
+    struct termios before;
+    if (::tcgetattr(tty, &before) != 0) {
+      ::close(tty);
+      return -1;
+    }
+    struct sigaction noting = {};
+    noting.sa_handler = note_prompt_signal;
+    sigemptyset(&noting.sa_mask);
+    struct sigaction kept[sizeof ending_signals / sizeof ending_signals[0]];
+    prompt_signal = 0;
+    for (std::size_t i = 0; i < sizeof ending_signals / sizeof ending_signals[0]; ++i) {
+      ::sigaction(ending_signals[i], nullptr, &kept[i]);
+      if (kept[i].sa_handler != SIG_IGN) ::sigaction(ending_signals[i], &noting, nullptr);
+    }
+    struct termios silent = before;
+    silent.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK | ECHONL));
+    silent.c_lflag |= ICANON;
+    ::tcsetattr(tty, TCSAFLUSH, &silent);
+    write_all(tty, prompt, std::strlen(prompt));
+    const long n = read_line(tty, buffer, capacity);
+    ::tcsetattr(tty, TCSAFLUSH, &before);
+    write_all(tty, "\n", 1);
+    ::close(tty);
+    for (std::size_t i = 0; i < sizeof ending_signals / sizeof ending_signals[0]; ++i) {
+      ::sigaction(ending_signals[i], &kept[i], nullptr);
+    }
+    if (prompt_signal != 0) ::raise(prompt_signal);
+    return n < 0 ? -2 : n;
   }
 
   // Each byte converted alone with iconv(3), under the code page's name CPnnn

@@ -140,6 +140,59 @@ class Win32Services final : public Services {
     return static_cast<long>(count);
   }
 
+  bool environment(const char* name, char* buffer, std::size_t capacity) override {
+    if (capacity == 0) return false;
+    char value[1024];
+    SetLastError(NO_ERROR);
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+    if (length >= sizeof value) return false;
+    std::size_t n = 0;
+    for (; n < length && n + 1 < capacity; ++n) buffer[n] = value[n];
+    buffer[n] = 0;
+    return true;
+  }
+
+  // The system's handles are no numbered descriptors a user could name.
+  long read_descriptor_line(int, char*, std::size_t) override { return -1; }
+
+  // On the console (CONIN$, CONOUT$) with its echo turned off.
+  long ask_on_terminal(const char* prompt, char* buffer, std::size_t capacity) override {
+    const HANDLE in =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (in == INVALID_HANDLE_VALUE) return -1;
+    DWORD mode = 0;
+    if (!GetConsoleMode(in, &mode)) {
+      CloseHandle(in);
+      return -1;
+    }
+    const HANDLE out =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD done = 0;
+    SetConsoleMode(in, (mode | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) & ~ENABLE_ECHO_INPUT);
+    if (out != INVALID_HANDLE_VALUE) {
+      WriteConsoleA(out, prompt, static_cast<DWORD>(lstrlenA(prompt)), &done, nullptr);
+    }
+    char line[512];
+    DWORD got = 0;
+    const BOOL read = ReadConsoleA(in, line, sizeof line, &got, nullptr);
+    SetConsoleMode(in, mode);
+    if (out != INVALID_HANDLE_VALUE) {
+      WriteConsoleA(out, "\r\n", 2, &done, nullptr);
+      CloseHandle(out);
+    }
+    CloseHandle(in);
+    if (!read) return -2;
+    std::size_t n = 0;
+    for (DWORD i = 0; i < got && line[i] != '\r' && line[i] != '\n'; ++i) {
+      if (n + 1 < capacity) buffer[n++] = line[i];
+    }
+    buffer[n] = 0;
+    return static_cast<long>(n);
+  }
+
   // Each byte converted alone by the system's table of the code page; a byte
   // the table leaves undefined fails the conversion (MB_ERR_INVALID_CHARS)
   // rather than becoming a default character.

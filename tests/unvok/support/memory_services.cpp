@@ -243,6 +243,46 @@ bool MemoryServices::write_console(const char* text, std::size_t length) {
   return !fail_console_;
 }
 
+namespace {
+
+// The first line of text into buffer as the services give it.
+long first_line(const std::string& text, char* buffer, std::size_t capacity) {
+  std::size_t end = text.find('\n');
+  if (end == std::string::npos) end = text.size();
+  std::size_t n = std::min(end, capacity - 1);
+  std::memcpy(buffer, text.data(), n);
+  if (n > 0 && n == end && buffer[n - 1] == '\r') --n;
+  buffer[n] = 0;
+  return static_cast<long>(n);
+}
+
+}  // namespace
+
+bool MemoryServices::environment(const char* name, char* buffer, std::size_t capacity) {
+  note("environment ", name);
+  const auto it = environment_.find(name);
+  if (it == environment_.end()) return false;
+  const std::size_t n = std::min(it->second.size(), capacity - 1);
+  std::memcpy(buffer, it->second.data(), n);
+  buffer[n] = 0;
+  return true;
+}
+
+long MemoryServices::read_descriptor_line(int descriptor, char* buffer, std::size_t capacity) {
+  note("descriptor ", std::to_string(descriptor));
+  const auto it = descriptors_.find(descriptor);
+  if (it == descriptors_.end()) return -1;
+  return first_line(it->second, buffer, capacity);
+}
+
+long MemoryServices::ask_on_terminal(const char* prompt, char* buffer, std::size_t capacity) {
+  note("terminal");
+  if (terminal_.empty()) return -1;
+  prompts_ += prompt;
+  if (fail_terminal_) return -2;
+  return first_line(terminal_, buffer, capacity);
+}
+
 bool MemoryServices::code_page_characters(std::uint16_t code_page, std::uint16_t characters[256]) {
   const auto it = code_pages_.find(code_page);
   note("code page ", std::to_string(code_page));

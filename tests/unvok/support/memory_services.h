@@ -119,6 +119,21 @@ class MemoryServices final : public unvok::Services {
   void fail_console() { fail_console_ = true; }
   // Every seek fails and leaves the position, as on a pipe.
   void make_unseekable() { unseekable_ = true; }
+  // The environment variable's value.
+  void set_environment(const std::string& name, const std::string& value) {
+    environment_[name] = value;
+  }
+  // The descriptor can be read and holds this text.
+  void set_descriptor_text(int descriptor, const std::string& text) {
+    descriptors_[descriptor] = text;
+  }
+  // The process has a terminal, where this text is typed (an empty one: no
+  // terminal); its reads fail with fail_terminal.
+  void set_terminal_text(const std::string& text) { terminal_ = text; }
+  void fail_terminal() { fail_terminal_ = true; }
+  // The prompts shown on the terminal.
+  const std::string& terminal_prompts() const { return prompts_; }
+
   // The system converts this code page with these characters of the bytes
   // 0 to 255; it converts no other.
   void add_code_page(std::uint16_t number, const std::vector<std::uint16_t>& characters) {
@@ -157,6 +172,9 @@ class MemoryServices final : public unvok::Services {
   bool write_console(const char* text, std::size_t length) override;
   long read_answer(char* buffer, std::size_t capacity) override;
   bool code_page_characters(std::uint16_t code_page, std::uint16_t characters[256]) override;
+  bool environment(const char* name, char* buffer, std::size_t capacity) override;
+  long read_descriptor_line(int descriptor, char* buffer, std::size_t capacity) override;
+  long ask_on_terminal(const char* prompt, char* buffer, std::size_t capacity) override;
   void* reserve(std::size_t size) override;
   void release(void* block) override;
   bool open_archive(const char* name, unvok::FileHandle& handle) override;
@@ -246,6 +264,11 @@ class MemoryServices final : public unvok::Services {
   bool fail_console_ = false;
   bool unseekable_ = false;
   std::map<std::uint16_t, std::vector<std::uint16_t>> code_pages_;
+  std::map<std::string, std::string> environment_;
+  std::map<int, std::string> descriptors_;
+  std::string terminal_;
+  std::string prompts_;
+  bool fail_terminal_ = false;
   std::jmp_buf run_end_;  // where exit_process returns to run_extractor
   bool running_ = false;  // run_extractor is running the extractor
   int exit_code_ = -1;    // the code exit_process was given

@@ -51,6 +51,10 @@ TEST(CommandLine, HelpAndVersionAloneAnswerWithExitCodeZero) {
   const std::string help = usage_lines.substr(0, closing) +
                            "      -c<code page> = read names in another DOS Code page (437, "
                            "850, 866 ...)\r\n"
+                           "      -r = Recover: pass a damaged header by and go on with the "
+                           "next entry\r\n"
+                           "      -g = ask for the password (or take UNVOK_PASSWORD, "
+                           "UNVOK_PASSWORD_FD)\r\n"
                            "      -i<pattern> = extract, list or test only the entries that "
                            "match\r\n"
                            "      -e<pattern> = pass by the entries that match (Exclude)\r\n"

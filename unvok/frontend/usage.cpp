@@ -24,6 +24,8 @@ const char usage_text[] =
 // the switches the usage text of a mistake leaves unnamed, and these two.
 const char help_lines[] =
     "      %c<code page> = read names in another DOS Code page (437, 850, 866 ...)\r\n"
+    "      %r = Recover: pass a damaged header by and go on with the next entry\r\n"
+    "      %g = ask for the password (or take UNVOK_PASSWORD, UNVOK_PASSWORD_FD)\r\n"
     "      %i<pattern> = extract, list or test only the entries that match\r\n"
     "      %e<pattern> = pass by the entries that match (Exclude)\r\n"
     "      %n = Never replace existing files, pass them by\r\n"

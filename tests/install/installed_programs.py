@@ -217,7 +217,7 @@ def check_tree(installed, refs, version, work):
 COMPLETIONS = [
     ("unvok", [], "", ["A.VOK", "b.vok", "sub/"]),
     ("unvok", [], "b", ["b.vok"]),
-    ("unvok", [], "-", ["-o", "-q", "-l", "-t", "-n", "-p", "-j", "-c", "-i", "-e", "-g",
+    ("unvok", [], "-", ["-o", "-q", "-l", "-t", "-n", "-p", "-j", "-c", "-i", "-e", "-g", "-r",
                         "--help", "--version"]),
     ("unvok", ["A.VOK"], "", ["sub/"]),
     ("unvok", ["A.VOK", "-o"], "-q", ["-q"]),

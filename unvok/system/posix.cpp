@@ -22,6 +22,7 @@
 // then end the process as the signal would have; SIGPIPE is ignored, so a
 // console that went away costs the messages only (the exit code says so).
 #include <fcntl.h>
+#include <sys/select.h>
 #if UNVOK_HAVE_ICONV
 #include <iconv.h>
 #endif
@@ -277,11 +278,22 @@ class PosixServices final : public unvok::Services {
   long ask_on_terminal(const char* prompt, char* buffer, std::size_t capacity) override {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return -1;
+    if (tty >= FD_SETSIZE) {
+      ::close(tty);
+      return -2;
+    }
     struct termios before;
     if (::tcgetattr(tty, &before) != 0) {
       ::close(tty);
       return -1;
     }
+    // The ending signals are blocked but while the line is waited for, so
+    // one that comes at any other moment is seen at the next wait.
+    sigset_t ending;
+    sigset_t waiting;
+    sigemptyset(&ending);
+    for (const int s : ending_signals) sigaddset(&ending, s);
+    ::sigprocmask(SIG_BLOCK, &ending, &waiting);
     struct sigaction noting = {};
     noting.sa_handler = note_prompt_signal;
     sigemptyset(&noting.sa_mask);
@@ -296,13 +308,24 @@ class PosixServices final : public unvok::Services {
     silent.c_lflag |= ICANON;
     ::tcsetattr(tty, TCSAFLUSH, &silent);
     write_all(tty, prompt, std::strlen(prompt));
-    const long n = read_line(tty, buffer, capacity);
+    long n = 0;
+    for (;;) {
+      fd_set wait_for;
+      FD_ZERO(&wait_for);
+      FD_SET(tty, &wait_for);
+      const int ready = ::pselect(tty + 1, &wait_for, nullptr, nullptr, nullptr, &waiting);
+      if (prompt_signal != 0) break;
+      if (ready < 0 && errno == EINTR) continue;
+      n = ready < 0 ? -1 : read_line(tty, buffer, capacity);
+      break;
+    }
     ::tcsetattr(tty, TCSAFLUSH, &before);
     write_all(tty, "\n", 1);
     ::close(tty);
     for (std::size_t i = 0; i < sizeof ending_signals / sizeof ending_signals[0]; ++i) {
       ::sigaction(ending_signals[i], &kept[i], nullptr);
     }
+    ::sigprocmask(SIG_SETMASK, &waiting, nullptr);
     if (prompt_signal != 0) ::raise(prompt_signal);
     return n < 0 ? -2 : n;
   }

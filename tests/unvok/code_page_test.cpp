@@ -143,6 +143,12 @@ TEST(CodePage, EveryCodePageOfTheSwitchMatchesPythonsCodecForEveryByte) {
     t.write("A.VOK", archive);
     t.make_folder("OUT");
     const ProcessResult r = t.run({"A.VOK", "OUT", "-c" + code_page});
+    if (!UNVOK_CONVERTS_CODE_PAGES && code_page != "437") {
+      // A build without iconv knows only its own table.
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.output, "\r\nThis system cannot convert code page " + code_page + "\r\n");
+      continue;
+    }
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::set<std::string> want = python_names(code_page, t.folder.path());
     ASSERT_EQ(want.size(), 12u);
@@ -165,6 +171,12 @@ TEST(CodePage, DescriptionsAreShownInTheCodePage) {
   BinaryRun t;
   t.write("A.VOK", b.end().bytes());
   const ProcessResult r = t.run({"A.VOK", "-qoc866"});
+  if (!UNVOK_CONVERTS_CODE_PAGES) {
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.output, "\r\nThis system cannot convert code page 866\r\n");
+    EXPECT_FALSE(t.exists("F.TXT"));
+    return;
+  }
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.output, "");
   const ProcessResult shown = t.run({"-c866", "A.VOK", "-o"});

@@ -2,15 +2,46 @@
 
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace host {
 
+namespace {
+
+// The capability that lifts the locked-memory limit.
+constexpr unsigned CAP_IPC_LOCK_BIT = 14;
+
+bool may_lock_without_limit() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("CapEff:", 0) != 0) continue;
+    const unsigned long long effective = std::stoull(line.substr(7), nullptr, 16);
+    return ((effective >> CAP_IPC_LOCK_BIT) & 1u) != 0;
+  }
+  return false;
+}
+
+// Whether pages the process maps later can be locked as they come: with
+// them locked (MCL_FUTURE) under a locked-memory limit, an allocation that
+// passes the limit fails instead of being made unlocked.
+bool later_pages_lockable() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY) return true;
+  return may_lock_without_limit();
+}
+
+}  // namespace
+
 RealtimeScheduling::RealtimeScheduling() {
-  if (mlockall(MCL_CURRENT | MCL_FUTURE) != 0) refuse("memory locking", errno);
+  const int later = later_pages_lockable() ? MCL_FUTURE : 0;
+  if (mlockall(MCL_CURRENT | later) != 0) refuse("memory locking", errno);
   const int cpu = sched_getcpu();
   cpu_set_t one;
   CPU_ZERO(&one);

@@ -193,10 +193,13 @@ struct FIELDSTART {
   bool SURE;            // START is known well enough to tell its syncs apart
 };
 
+// The last field placed: the next one is of the other kind.
+FIELDSTART LASTFIELD = {0, false, false};
+
 // Waits stable high after a field sync (the end of its broad pulses) and
 // places the field: sure when the rise was seen closely, checked before the
 // next broad pulse could have begun, and on the field clock.
-std::uint16_t PLACEFIELD(FIELDSTART* FIELD) {
+std::uint16_t PLACE(FIELDSTART* FIELD) {
   LEVELCHANGE RISE;
   std::uint64_t CHECKED = 0;
   if (AWAITSTABLE(SIGNALBIT, &RISE, &CHECKED) != 255) return 0;
@@ -216,6 +219,12 @@ std::uint16_t PLACEFIELD(FIELDSTART* FIELD) {
   }
   FIELD->SURE = true;
   SETFIELDCLOCK(FIELD->START, FIELD->ODD);
+  return 255;
+}
+
+std::uint16_t PLACEFIELD(FIELDSTART* FIELD) {
+  if (PLACE(FIELD) != 255) return 0;
+  LASTFIELD = *FIELD;
   return 255;
 }
 
@@ -311,45 +320,132 @@ std::uint16_t TIMEDSAMPLE(std::uint8_t* SAMPLE, SAMPLETIMES* TIMES) {
   return 255;
 }
 
-// The rows one field gives the current column: row i is the field's line
-// FIRSTLINE + i and goes to FIRST[i * STEP]. Rows whose line the field does
-// not have are black and never wanted.
+// The rows one field gives a column: row i is the field's line FIRSTLINE + i
+// and goes to FIRST[i * STEP], read at the pixel count COUNT. Rows whose line
+// the field does not have are black and never wanted.
 struct FIELDROWS {
   std::uint8_t* FIRST;
   std::size_t STEP;
   std::uint16_t FIRSTLINE;
   std::uint16_t WANTED;   // rows 0..WANTED-1 are on lines of the field (at most FIELDLINES)
   std::uint16_t MISSING;  // wanted rows not yet taken in time
-  std::uint8_t* HAVE;     // per wanted row: 1 once taken in time
+  std::uint8_t* HAVE;     // per wanted row: NOTREAD, TAKEN or LATE
+  std::uint16_t COUNT;    // the column's pixel count
+  bool SECOND;            // the second field of an INTERLACED column
+  std::uint32_t TRIES;    // fields that read some of its rows again
 };
+
+// What a column's row has had so far.
+constexpr std::uint8_t NOTREAD = 0;  // no sample yet
+constexpr std::uint8_t TAKEN = 1;    // a sample surely in time
+constexpr std::uint8_t LATE = 2;     // only samples that may have been late
 
 // Per wanted row of each of a column's two fields: taken in time yet.
 std::uint8_t HAVEROWS[2][FIELDLINES];
 
 FIELDROWS COLUMNROWS(std::uint8_t* FIRST, std::size_t STEP, std::uint16_t FIRSTLINE,
-                     std::uint16_t ROWS, std::uint8_t* HAVE) {
+                     std::uint16_t ROWS, std::uint8_t* HAVE, std::uint16_t COUNT, bool SECOND) {
   const std::uint16_t INFIELD =
       FIRSTLINE < FIELDLINES ? static_cast<std::uint16_t>(FIELDLINES - FIRSTLINE) : 0;
   const std::uint16_t WANTED = ROWS < INFIELD ? ROWS : INFIELD;
   for (std::uint16_t I = WANTED; I < ROWS; ++I) FIRST[I * STEP] = 0;
-  for (std::uint16_t I = 0; I < WANTED; ++I) HAVE[I] = 0;
-  return {FIRST, STEP, FIRSTLINE, WANTED, WANTED, HAVE};
+  for (std::uint16_t I = 0; I < WANTED; ++I) HAVE[I] = NOTREAD;
+  return {FIRST, STEP, FIRSTLINE, WANTED, WANTED, HAVE, COUNT, SECOND, 0};
 }
 
-// Reads the missing rows of R from the field F, from the first missing row's
-// line to the last one's; a sample is kept where its row is still missing,
-// and the row counts as taken only when the sample was surely in time.
-// TAKEN counts the rows taken. 0 when a wait gave up.
-std::uint16_t READROWS(const FIELDSTART& F, FIELDROWS& R, std::uint32_t* TAKEN) {
-  std::uint16_t FIRSTMISSING = 0;
-  while (R.HAVE[FIRSTMISSING] != 0) ++FIRSTMISSING;
-  std::uint16_t LASTMISSING = static_cast<std::uint16_t>(R.WANTED - 1);
-  while (R.HAVE[LASTMISSING] != 0) --LASTMISSING;
-  const int LASTLINE = R.FIRSTLINE + LASTMISSING;
-  const std::uint32_t TARGET = LINEZEROHALF + 2u * (R.FIRSTLINE + FIRSTMISSING);
+// Whether R still wants the sample of the field's line LINE.
+bool WANTS(const FIELDROWS& R, int LINE) {
+  const int ROW = LINE - R.FIRSTLINE;
+  return ROW >= 0 && ROW < R.WANTED && R.HAVE[ROW] != TAKEN;
+}
 
+// Columns whose rows of one kind of field (0 even, 1 odd) were not all taken
+// in time, oldest first. Every later field of that kind reads their missing
+// rows at their pixel counts, line by line, and gives the lines none of
+// them wants to the column whose turn the field is; so a late sample is
+// taken again in the next field of its kind that passes its line, and the
+// capture goes on meanwhile.
+constexpr int MAXPENDING = 4;
+FIELDROWS PENDING[2][MAXPENDING];
+std::uint8_t PENDINGHAVE[2][MAXPENDING][FIELDLINES];
+int PENDINGS[2] = {0, 0};
+
+// The pixel count the digitizer has now, and how long its last sending
+// took. A count is sent between two lines of a field only when sending one
+// takes at most SWITCH_NS, so that the next line's sample is still in time;
+// over a slower port every field reads one column only.
+std::uint16_t COUNTNOW = 0;
+std::uint64_t COUNTSENT_NS = 0;
+constexpr std::uint64_t SWITCH_NS = 25'000;
+
+// The rows a field of kind KIND reads: those of the columns waiting for it,
+// oldest first, then FRESH's (may be null); the waiting columns only over a
+// slow port. Gives their number and the first and last lines wanted (LAST
+// -1: none).
+struct FIELDPLAN {
+  FIELDROWS* ROWS[MAXPENDING + 1];
+  int N = 0;
+  int FIRSTLINE = FIELDLINES;
+  int LASTLINE = -1;
+
+  FIELDPLAN(int KIND, FIELDROWS* FRESH) {
+    for (int I = 0; I < PENDINGS[KIND]; ++I) ROWS[N++] = &PENDING[KIND][I];
+    if (FRESH != nullptr && FRESH->MISSING != 0) ROWS[N++] = FRESH;
+    if (COUNTSENT_NS > SWITCH_NS && N > 1) N = 1;
+    for (int I = 0; I < N; ++I) {
+      const FIELDROWS& R = *ROWS[I];
+      int FIRST = 0;
+      while (R.HAVE[FIRST] == TAKEN) ++FIRST;
+      int LAST = R.WANTED - 1;
+      while (R.HAVE[LAST] == TAKEN) --LAST;
+      if (R.FIRSTLINE + FIRST < FIRSTLINE) FIRSTLINE = R.FIRSTLINE + FIRST;
+      if (R.FIRSTLINE + LAST > LASTLINE) LASTLINE = R.FIRSTLINE + LAST;
+    }
+  }
+
+  // The oldest column that wants a line from LINE on, and that line.
+  FIELDROWS* OWNER(int LINE, int* WANTED) const {
+    for (; LINE <= LASTLINE; ++LINE)
+      for (int I = 0; I < N; ++I)
+        if (WANTS(*ROWS[I], LINE)) {
+          *WANTED = LINE;
+          return ROWS[I];
+        }
+    return nullptr;
+  }
+};
+
+// Sends, before the field sync of a field of kind KIND, the pixel count its
+// first wanted line is read at, so that no line of the field waits for it.
+void COUNTFOR(int KIND, FIELDROWS* FRESH) {
+  const FIELDPLAN PLAN(KIND, FRESH);
+  int LINE = 0;
+  const FIELDROWS* FIRST = PLAN.OWNER(PLAN.FIRSTLINE, &LINE);
+  if (FIRST != nullptr && FIRST->COUNT != COUNTNOW) SENDPIXELCOUNT(FIRST->COUNT);
+}
+
+// Reads, from the field F, the missing rows of the columns waiting for F's
+// kind and then of FRESH (the column whose turn it is; may be null): each
+// line goes to the oldest of them that still wants it, the pixel count sent
+// anew whenever the line's column changes. A sample is kept where its row is
+// still missing, and the row counts as taken only when the sample was surely
+// in time. Reads from the first line anyone wants to the last. Every waiting
+// column that had a line of this field counts a try. 0 when a wait gave up.
+std::uint16_t READFIELD(const FIELDSTART& F, FIELDROWS* FRESH) {
+  const FIELDPLAN PLAN(F.ODD ? 1 : 0, FRESH);
+  const int N = PLAN.N;
+  FIELDROWS* const* ROWS = PLAN.ROWS;
+  const int FIRSTLINE = PLAN.FIRSTLINE;
+  const int LASTLINE = PLAN.LASTLINE;
+  if (LASTLINE < 0) return 255;
+  bool READ[MAXPENDING + 1] = {};
+
+  int EXPECTED = FIRSTLINE;  // the line the pixel count was sent for
+  FIELDROWS* AT = PLAN.OWNER(FIRSTLINE, &EXPECTED);
   std::uint64_t START = F.START;
   WRITECONTROL(CTLREST);
+  if (AT->COUNT != COUNTNOW) SENDPIXELCOUNT(AT->COUNT);
+  const std::uint32_t TARGET = LINEZEROHALF + 2u * static_cast<std::uint32_t>(FIRSTLINE);
   while (NEXTSYNC(START, NOW()) < TARGET) {
     LEVELCHANGE SYNC;
     if (TIMEDLINEEVENT(&SYNC) != 255) return 0;
@@ -362,49 +458,104 @@ std::uint16_t READROWS(const FIELDSTART& F, FIELDROWS& R, std::uint32_t* TAKEN) 
     if (TIMEDSAMPLE(&SAMPLE, &T) != 255) return 0;
     bool SURE = false;
     const int LINE = SAMPLELINE(START, T, &SURE);
-    const int ROW = LINE - R.FIRSTLINE;
-    if (ROW >= 0 && ROW < R.WANTED && R.HAVE[ROW] == 0) {
-      R.FIRST[static_cast<std::size_t>(ROW) * R.STEP] = SAMPLE;
+    // The lines from the one the count was sent for up to this sample's
+    // went by for this column: what it wanted of them was late.
+    const int PASSED = LINE < LASTLINE ? LINE : LASTLINE;
+    for (int L = EXPECTED; L <= PASSED; ++L)
+      if (WANTS(*AT, L) && (L != LINE || !SURE)) AT->HAVE[L - AT->FIRSTLINE] = LATE;
+    if (PASSED >= EXPECTED)
+      for (int I = 0; I < N; ++I) READ[I] = READ[I] || ROWS[I] == AT;
+    if (WANTS(*AT, LINE)) {
+      const int ROW = LINE - AT->FIRSTLINE;
+      AT->FIRST[static_cast<std::size_t>(ROW) * AT->STEP] = SAMPLE;
       if (SURE) {
-        R.HAVE[ROW] = 1;
-        --R.MISSING;
-        ++*TAKEN;
+        if (AT->HAVE[ROW] == LATE) ++RETAKENSAMPLES;
+        AT->HAVE[ROW] = TAKEN;
+        --AT->MISSING;
       }
     }
-    if (LINE >= LASTLINE) return 255;
+    if (LINE >= LASTLINE) break;
+    if (LINE >= EXPECTED) EXPECTED = LINE + 1;
+    FIELDROWS* NEXT = PLAN.OWNER(EXPECTED, &EXPECTED);
+    if (NEXT == nullptr) break;
+    if (NEXT != AT) {
+      AT = NEXT;
+      SENDPIXELCOUNT(AT->COUNT);
+      WRITECONTROL(CTLSAMPLE);
+    }
   }
+  for (int I = 0; I < N; ++I)
+    if (READ[I] && ROWS[I] != FRESH) ++ROWS[I]->TRIES;
+  return 255;
 }
 
-// Reads the missing rows of a column's fields (two for an INTERLACED
-// column) in later fields of the kinds they need, at most MAXRETAKES fields
-// read and MAXEXTRAFIELDS fields in all. An INTERLACED column, and one that
-// needs odd fields, genlocks the camera first, so that an odd field begins
-// at once (instead of the next field, which is of the other kind). 255 once
-// nothing is missing, INCOMPLETE when the bound came first, 0 when a wait
-// gave up.
-std::uint16_t RETAKE(FIELDROWS* HALVES, int COUNT, const bool* WANTODD, std::uint16_t COUNTP) {
-  if (COUNT == 2 || WANTODD[0]) {
-    SENDPIXELCOUNT(0);
-    SENDPIXELCOUNT(COUNTP);
+// Puts a column whose rows of one kind of field are not all taken among
+// those waiting for that kind (there is room: WAITFORROOM saw to it).
+void KEEPWAITING(int KIND, const FIELDROWS& R) {
+  const int I = PENDINGS[KIND]++;
+  PENDING[KIND][I] = R;
+  PENDING[KIND][I].HAVE = PENDINGHAVE[KIND][I];
+  for (int ROW = 0; ROW < R.WANTED; ++ROW) PENDINGHAVE[KIND][I][ROW] = R.HAVE[ROW];
+}
+
+// Lets go of the waiting columns of one kind that have all their rows, and
+// tells whether one has been tried MAXRETAKES times and still misses rows
+// (their number then in MISSINGSAMPLES).
+bool SETTLEWAITING(int KIND) {
+  int KEPT = 0;
+  for (int I = 0; I < PENDINGS[KIND]; ++I) {
+    const FIELDROWS& R = PENDING[KIND][I];
+    if (R.MISSING != 0 && R.TRIES >= MAXRETAKES) {
+      MISSINGSAMPLES = R.MISSING;
+      return true;
+    }
+    if (R.MISSING == 0) continue;
+    if (KEPT != I) {
+      PENDING[KIND][KEPT] = R;
+      PENDING[KIND][KEPT].HAVE = PENDINGHAVE[KIND][KEPT];
+      for (int ROW = 0; ROW < R.WANTED; ++ROW) PENDINGHAVE[KIND][KEPT][ROW] = R.HAVE[ROW];
+    }
+    ++KEPT;
   }
-  std::uint32_t READ = 0;
+  PENDINGS[KIND] = KEPT;
+  return false;
+}
+
+// Reads fields for the waiting columns only, until none is left (ROOMKINDS
+// 0) or, for each kind whose bit is set in ROOMKINDS (1 even, 2 odd), fewer
+// than MAXPENDING wait. When the next field is even and only odd rows are
+// wanted, the camera is genlocked: an odd field begins at once. 255 when
+// done, INCOMPLETE when a column's rows could not be had in time, 0 when a
+// wait gave up.
+std::uint16_t READWAITING(unsigned ROOMKINDS) {
+  // Fields spent since a waiting column last got all its rows.
   for (std::uint32_t SPENT = 0;; ++SPENT) {
-    int NEEDED = -1;
-    for (int H = 0; H < COUNT; ++H)
-      if (HALVES[H].MISSING != 0) NEEDED = H;
-    if (NEEDED < 0) return 255;
-    if (READ == MAXRETAKES || SPENT == MAXEXTRAFIELDS) return INCOMPLETE;
+    const bool DONE = ROOMKINDS == 0
+                          ? PENDINGS[0] + PENDINGS[1] == 0
+                          : ((ROOMKINDS & 1) == 0 || PENDINGS[0] < MAXPENDING) &&
+                                ((ROOMKINDS & 2) == 0 || PENDINGS[1] < MAXPENDING);
+    if (DONE) return 255;
+    if (SPENT == MAXEXTRAFIELDS) {
+      MISSINGSAMPLES = PENDINGS[0] != 0 ? PENDING[0][0].MISSING : PENDING[1][0].MISSING;
+      return INCOMPLETE;
+    }
+    const bool NEXTEVEN = LASTFIELD.SURE && LASTFIELD.ODD;
+    const bool GENLOCK = PENDINGS[1] != 0 && (!LASTFIELD.SURE || (NEXTEVEN && PENDINGS[0] == 0));
+    if (GENLOCK) SENDPIXELCOUNT(0);
+    if (GENLOCK)
+      COUNTFOR(1, nullptr);
+    else if (LASTFIELD.SURE)
+      COUNTFOR(NEXTEVEN ? 0 : 1, nullptr);
     FIELDSTART F;
     if (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255) return 0;
-    if (!F.SURE) continue;
-    for (int H = 0; H < COUNT; ++H) {
-      if (HALVES[H].MISSING == 0 || F.ODD != WANTODD[H]) continue;
-      SECONDFIELD = H == 1 ? 255 : 0;
-      if (READROWS(F, HALVES[H], &RETAKENSAMPLES) != 255) return 0;
-      ++READ;
-      ++RETAKENFIELDS;
-      break;
-    }
+    const int KIND = F.ODD ? 1 : 0;
+    if (!F.SURE || PENDINGS[KIND] == 0) continue;
+    SECONDFIELD = PENDING[KIND][0].SECOND ? 255 : 0;
+    if (READFIELD(F, nullptr) != 255) return 0;
+    ++RETAKENFIELDS;
+    const int BEFORE = PENDINGS[KIND];
+    if (SETTLEWAITING(KIND)) return INCOMPLETE;
+    if (PENDINGS[KIND] < BEFORE) SPENT = 0;
   }
 }
 
@@ -489,6 +640,7 @@ std::uint16_t COUNTFIELDSYNCS() {
 std::uint16_t READSAMPLE(std::uint8_t* SAMPLE) { return TIMEDSAMPLE(SAMPLE, nullptr); }
 
 void SENDPIXELCOUNT(std::uint16_t COUNT) {
+  const std::uint64_t BEGUN = NOW();
   outportb(DATAPORT, static_cast<std::uint8_t>(COUNT & 0xFF));
   SETTLE();
   outportb(CONTROLPORT, CTLLOWSTROBE);
@@ -505,12 +657,14 @@ void SENDPIXELCOUNT(std::uint16_t COUNT) {
   // Committing the count 0 genlocks the camera: an odd field begins.
   const std::uint64_t BEFORE = NOW();
   outportb(CONTROLPORT, CTLCOMMIT);
+  COUNTNOW = COUNT;
   if (COUNT == 0) {
     GENLOCKAT = BEFORE + (NOW() - BEFORE) / 2;
     SETFIELDCLOCK(GENLOCKAT, true);
   }
   SETTLE();
   WRITECONTROL(CTLREST);
+  COUNTSENT_NS = NOW() - BEGUN;
 }
 
 std::uint16_t INITIALIZEDIGITIZER(IMAGEREQ* REQUEST) {
@@ -534,11 +688,15 @@ std::uint16_t INITIALIZEDIGITIZER(IMAGEREQ* REQUEST) {
 // Each column is read from the field after its field sync (two fields for an
 // INTERLACED column); a NONINTERLACED column reads the other kind of field
 // than the column before it, an INTERLACED one the kind the capture began
-// with and then the other. Rows not surely taken in time are taken again in
-// later fields of the same kind (RETAKE). A capture begun at once after the
-// genlock of INITIALIZEDIGITIZER syncs on the genlock's odd field and so
-// begins with an even one; so does one that only a pause of the computer
-// held back for a few milliseconds (it then waits for the next even field).
+// with and then the other. Rows not surely taken in time wait among the
+// columns PENDING for their kind of field, and every later field of that
+// kind takes them again on its way (READFIELD); the rows their lines cost
+// the column whose turn the field is wait in turn. What still waits after
+// the last column is read in fields of its own (READWAITING). A capture
+// begun at once after the genlock of INITIALIZEDIGITIZER syncs on the
+// genlock's odd field and so begins with an even one; so does one that only
+// a pause of the computer held back for a few milliseconds (it then waits
+// for the next even field).
 std::uint16_t GETPICTURE() {
   if (READYFLAG != 255) return 0;
   const IMAGEREQ* Q = REQUESTPTR;
@@ -548,10 +706,18 @@ std::uint16_t GETPICTURE() {
   RETAKENSAMPLES = 0;
   RETAKENFIELDS = 0;
   MISSINGSAMPLES = 0;
+  PENDINGS[0] = 0;
+  PENDINGS[1] = 0;
   std::uint16_t P = Q->FIRSTPIXEL;
   if (Q->HMODE == LORES) P = static_cast<std::uint16_t>(P * 2);
   P = static_cast<std::uint16_t>(P + PIXELCOUNTORIGIN);
 
+  const auto ENDINCOMPLETE = [] {
+    WRITECONTROL(CTLREST);
+    enable();
+    REPORTRETAKES();
+    return INCOMPLETE;
+  };
   const bool SOON = NOW() - GENLOCKAT < SOONAFTERGENLOCK_NS;
   bool FIRSTODD = false;  // the kind of field the capture begins with
   std::uint32_t COLUMN = 0;
@@ -566,9 +732,19 @@ std::uint16_t GETPICTURE() {
     const std::uint16_t ROWS =
         ENDLINE > Q->FIRSTLINE ? static_cast<std::uint16_t>(ENDLINE - Q->FIRSTLINE) : 1;
     FIELDROWS HALVES[2] = {
-        COLUMNROWS(COLUMNSTART, TWOFIELDS ? 2 : 1, Q->FIRSTLINE, ROWS, HAVEROWS[0]),
+        COLUMNROWS(COLUMNSTART, TWOFIELDS ? 2 : 1, Q->FIRSTLINE, ROWS, HAVEROWS[0], P, false),
         COLUMNROWS(COLUMNSTART + 1, 2, static_cast<std::uint16_t>(Q->FIRSTLINE + 1),
-                   TWOFIELDS ? ROWS : 0, HAVEROWS[1])};
+                   TWOFIELDS ? ROWS : 0, HAVEROWS[1], P, true)};
+    const bool OTHER = !TWOFIELDS && (COLUMN & 1) != 0;
+    bool WANTODD[2] = {FIRSTODD != OTHER, !FIRSTODD};
+    if (COLUMN != 0) {
+      // Room among the waiting columns for this one's rows of either kind.
+      const unsigned ROOM = (WANTODD[0] ? 2u : 1u) | (TWOFIELDS ? (WANTODD[1] ? 2u : 1u) : 0u);
+      const std::uint16_t RESULT = READWAITING(ROOM);
+      if (RESULT == 0) return GIVEUP();
+      if (RESULT == INCOMPLETE) return ENDINCOMPLETE();
+      COUNTFOR(WANTODD[0] ? 1 : 0, &HALVES[0]);
+    }
 
     if (FIELDSYNCED != 255) {
       if (COUNTFIELDSYNCS() == 0) return GIVEUP();
@@ -579,35 +755,32 @@ std::uint16_t GETPICTURE() {
     FIELDSTART F;
     if (PLACEFIELD(&F) != 255) return GIVEUP();
     if (COLUMN == 0 && !SOON) FIRSTODD = F.ODD;
-    const bool OTHER = !TWOFIELDS && (COLUMN & 1) != 0;
-    const bool WANTODD[2] = {FIRSTODD != OTHER, !FIRSTODD};
-    // After fields taken again (or a capture held back) the next field may
-    // be of the other kind: the column begins with the one after it.
-    if (F.SURE && F.ODD != WANTODD[0] && (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255))
-      return GIVEUP();
-    std::uint32_t TAKEN = 0;
-    if (F.SURE && F.ODD == WANTODD[0] && HALVES[0].MISSING != 0 &&
-        READROWS(F, HALVES[0], &TAKEN) != 255)
-      return GIVEUP();
+    WANTODD[0] = FIRSTODD != OTHER;
+    WANTODD[1] = !FIRSTODD;
+    // After fields read for waiting columns (or a capture held back) the
+    // next field may be of the other kind: it serves the columns waiting for
+    // its kind, and the column begins with the one after it.
+    if (F.SURE && F.ODD != WANTODD[0]) {
+      const int KIND = F.ODD ? 1 : 0;
+      if (PENDINGS[KIND] != 0) {
+        if (READFIELD(F, nullptr) != 255) return GIVEUP();
+        ++RETAKENFIELDS;
+        if (SETTLEWAITING(KIND)) return ENDINCOMPLETE();
+        COUNTFOR(WANTODD[0] ? 1 : 0, &HALVES[0]);
+      }
+      if (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255) return GIVEUP();
+    }
+    if (F.SURE && F.ODD == WANTODD[0] && READFIELD(F, &HALVES[0]) != 255) return GIVEUP();
     if (TWOFIELDS) {
       // Rows 0, 2, 4 ... from this field, 1, 3, 5 ... from the next.
       SECONDFIELD = 255;
+      COUNTFOR(WANTODD[1] ? 1 : 0, &HALVES[1]);
       if (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255) return GIVEUP();
-      if (F.SURE && F.ODD == WANTODD[1] && HALVES[1].MISSING != 0 &&
-          READROWS(F, HALVES[1], &TAKEN) != 255)
-        return GIVEUP();
+      if (F.SURE && F.ODD == WANTODD[1] && READFIELD(F, &HALVES[1]) != 255) return GIVEUP();
     }
-    if (HALVES[0].MISSING + HALVES[1].MISSING != 0) {
-      const std::uint16_t RESULT = RETAKE(HALVES, TWOFIELDS ? 2 : 1, WANTODD, P);
-      if (RESULT == 0) return GIVEUP();
-      if (RESULT == INCOMPLETE) {
-        MISSINGSAMPLES = HALVES[0].MISSING + HALVES[1].MISSING;
-        WRITECONTROL(CTLREST);
-        enable();
-        REPORTRETAKES();
-        return INCOMPLETE;
-      }
-    }
+    if (SETTLEWAITING(0) || SETTLEWAITING(1)) return ENDINCOMPLETE();
+    for (int H = 0; H < 2; ++H)
+      if (HALVES[H].MISSING != 0) KEEPWAITING(WANTODD[H] ? 1 : 0, HALVES[H]);
     COLUMNSTART += TWOFIELDS ? 2 * ROWS : ROWS;
     WRITECONTROL(CTLREST);
     enable();
@@ -620,6 +793,14 @@ std::uint16_t GETPICTURE() {
       MORE = P < static_cast<std::uint16_t>(Q->LASTPIXEL + PIXELCOUNTORIGIN);
     }
   } while (MORE);
+  if (PENDINGS[0] + PENDINGS[1] != 0) {
+    disable();
+    const std::uint16_t RESULT = READWAITING(0);
+    if (RESULT == 0) return GIVEUP();
+    if (RESULT == INCOMPLETE) return ENDINCOMPLETE();
+    WRITECONTROL(CTLREST);
+    enable();
+  }
   REPORTRETAKES();
   return 255;
 }

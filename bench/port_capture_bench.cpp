@@ -1,5 +1,7 @@
 // Captures through a host parallel port (TRISNAP_PORT), run after run: how
-// often a picture comes out exact, what was taken again, how long it took.
+// often a picture comes out exact, what was taken again, how many camera
+// fields the capture took against the fewest it can (one a column, two an
+// interlaced column, and one to synchronise), and how long it took.
 // Meant for the ppdev stand-in on the wall clock, whose camera must see the
 // test card this program writes (TRISNAP_STANDIN_SCENE=FILE names where).
 //
@@ -83,8 +85,11 @@ int main(int argc, char** argv) {
   }
   emulator::Machine machine(emulator::MachineConfig{},
                             std::make_unique<emulator::StillScene>(std::vector<std::uint8_t>{}));
+  const int width = size->last_pixel - size->first_pixel;
+  const int fewest = (size->vmode == INTERLACED ? 2 * width : width) + 1;
+  constexpr double field_ns = 31'778.0 * 525;
   int exact = 0;
-  double samples_again = 0, fields_again = 0, seconds = 0;
+  double samples_again = 0, fields_again = 0, seconds = 0, fields_used = 0;
   for (int run = 1; run <= runs; ++run) {
     host::PpdevPort::Error error{};
     std::unique_ptr<host::PpdevBackend> port =
@@ -106,19 +111,27 @@ int main(int argc, char** argv) {
     req.LASTPIXEL = size->last_pixel;
     const std::uint64_t start = host::monotonic_ns();
     INITIALIZEDIGITIZER(&req);
+    const std::uint64_t capture_start = host::monotonic_ns();
     const std::uint16_t result = GETPICTURE();
-    const double took = static_cast<double>(host::monotonic_ns() - start) / 1e9;
+    const std::uint64_t end = host::monotonic_ns();
+    const double took = static_cast<double>(end - start) / 1e9;
+    const double fields = static_cast<double>(end - capture_start) / field_ns;
     const long wrong = wrong_samples(*size, buffer);
     if (result == 255 && wrong == 0) ++exact;
     samples_again += RETAKENSAMPLES;
     fields_again += RETAKENFIELDS;
     seconds += took;
-    std::printf("%s run %d: result %u, %ld wrong samples, %u samples again in %u fields, %.1f s\n",
+    fields_used += fields;
+    std::printf("%s run %d: result %u, %ld wrong samples, %u samples again in %u fields, "
+                "%.0f fields of %d, %.1f s\n",
                 size->name, run, static_cast<unsigned>(result), wrong,
-                static_cast<unsigned>(RETAKENSAMPLES), static_cast<unsigned>(RETAKENFIELDS), took);
+                static_cast<unsigned>(RETAKENSAMPLES), static_cast<unsigned>(RETAKENFIELDS), fields,
+                fewest, took);
     std::fflush(stdout);
   }
-  std::printf("%s: %d of %d exact; per run %.0f samples again in %.0f fields, %.1f s\n",
-              size->name, exact, runs, samples_again / runs, fields_again / runs, seconds / runs);
+  std::printf("%s: %d of %d exact; per run %.0f samples again in %.0f fields, %.0f fields of %d, "
+              "%.1f s\n",
+              size->name, exact, runs, samples_again / runs, fields_again / runs, fields_used / runs,
+              fewest, seconds / runs);
   return 0;
 }

@@ -127,16 +127,16 @@ TEST(DigitizeRetake, APauseLosesOnlyTheLinesItCoversAndTheyAreTakenAgain) {
   const Window low{"low", LORES, NONINTERLACED, 0, 0, 200, 6};
   const Window high{"high", HIRES, INTERLACED, 0, 0, 480, 3};
   const Case cases[] = {
-      // An even column waits a field of the other kind and reads its lines
-      // in the next; an odd one genlocks and reads them in the odd field
-      // that begins at once.
-      {"mid-field, first column", low, line_sync(0, 100) + 2'000, 150'000, 6 + 1 + 2},
+      // The lost lines are taken again in the next field of their kind, at
+      // their column's count, while the columns after it go on; the lines
+      // that takes from a column wait in turn, so only the last column of
+      // that kind has lines left after the capture: one more field (an odd
+      // one begun at once by a genlock after the last column).
+      {"mid-field, first column", low, line_sync(0, 100) + 2'000, 150'000, 6 + 1 + 1},
       {"long, second column", low, line_sync(1, 20) + 2'000, 1'000'000, 6 + 1 + 1},
-      {"before the first line", low, line_sync(2, 0) - 100'000, 200'000, 6 + 1 + 2},
+      {"before the first line", low, line_sync(2, 0) - 100'000, 200'000, 6 + 1 + 1},
       {"last lines, fourth column", low, line_sync(3, 190) + 2'000, 300'000, 6 + 1 + 1},
-      // An interlaced column genlocks: the odd field begins at once, the even
-      // one after it; the next column then waits for its even field.
-      {"even field of an interlaced column", high, line_sync(0, 50) + 2'000, 150'000, 2 * 3 + 1 + 3},
+      {"even field of an interlaced column", high, line_sync(0, 50) + 2'000, 150'000, 2 * 3 + 1 + 1},
       {"odd field of an interlaced column", high, line_sync(3, 50) + 2'000, 150'000, 2 * 3 + 1 + 1},
   };
   for (const Case& c : cases) {
@@ -150,6 +150,48 @@ TEST(DigitizeRetake, APauseLosesOnlyTheLinesItCoversAndTheyAreTakenAgain) {
     EXPECT_LE(got.samples_again, c.ns / line + 2);
     EXPECT_EQ(got.said, retakes_said(got));
     EXPECT_EQ(got.fields, c.fields);
+  }
+}
+
+// One pause of `ns` at the first status read after each of `at`, in order.
+PausingDigitizer::Pause at_each(std::vector<std::uint64_t> at, std::uint64_t ns) {
+  return [at = std::move(at), ns, next = std::size_t{0}](std::uint64_t now, emulator::CameraSignal&) mutable {
+    if (next == at.size() || now < at[next]) return std::uint64_t{0};
+    ++next;
+    return ns;
+  };
+}
+
+TEST(DigitizeRetake, LinesLostInEveryColumnCostFieldsOnlyAfterTheLastColumn) {
+  // A pause of 150 us (two or three lines lost) in the field of every
+  // column, each at another line: the capture goes on at one field a column
+  // and takes each column's lost lines in the next field of its kind, so
+  // only the last column of either kind still needs a field of its own.
+  struct Case {
+    const char* what;
+    Window window;
+    int fields_read;  // fields the columns are read in
+  };
+  const Case cases[] = {
+      {"low", {"low", LORES, NONINTERLACED, 0, 0, 200, 20}, 20},
+      {"high", {"high", HIRES, INTERLACED, 0, 0, 480, 10}, 2 * 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint64_t> at;
+    for (int n = 0; n < c.fields_read; ++n) at.push_back(line_sync(n, 20 + 9 * n) + 2'000);
+    MachineRig rig(testing_support::test_card());
+    PausingDigitizer pausing(rig, at_each(at, 150'000));
+    const Capture got = capture(rig, c.window);
+    EXPECT_EQ(pausing.pauses(), c.fields_read);
+    EXPECT_EQ(got.result, 255) << got.said;
+    EXPECT_EQ(got.mismatch, "");
+    EXPECT_EQ(got.said, retakes_said(got));
+    // One field to synchronise, one for each column's field, and two more
+    // at most: an even one, then an odd one begun at once by a genlock.
+    EXPECT_LE(got.fields, static_cast<std::uint64_t>(c.fields_read) + 1 + 2);
+    EXPECT_LE(got.fields_again, 2u) << got.fields;
+    EXPECT_GE(got.samples_again, static_cast<std::uint32_t>(c.fields_read));
   }
 }
 
@@ -188,7 +230,10 @@ TEST(DigitizeRetake, ALineThatIsLateInEveryFieldEndsTheCaptureIncomplete) {
   const Capture got = capture(rig, w);
   EXPECT_EQ(got.result, INCOMPLETE);
   EXPECT_EQ(MISSINGSAMPLES, 1u);
-  EXPECT_EQ(got.fields_again, MAXRETAKES);
+  // The first column is tried again in the field of the third one and then,
+  // after the last column, in MAXRETAKES - 1 fields of its own, the odd
+  // fields between them read for the odd columns' line 120.
+  EXPECT_EQ(got.fields_again, 2 * (MAXRETAKES - 1) - 1);
   EXPECT_EQ(got.said, retakes_said(got) +
                           "trisnap: capture incomplete: 1 samples of a column not taken in time "
                           "within " + std::to_string(MAXRETAKES) + " more fields\n");

@@ -202,9 +202,12 @@ TEST_F(PortProtocol, SamplesNeverInTimeEndTheCaptureIncomplete) {
   EXPECT_EQ(GETPICTURE(), INCOMPLETE);
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(MISSINGSAMPLES, 200u) << "the first column had none in time";
-  EXPECT_EQ(RETAKENFIELDS, MAXRETAKES);
+  // The first column is tried in the fields of the three even columns after
+  // it, then in fields of its own, the odd fields between them read for the
+  // odd columns, until it has been tried MAXRETAKES times.
+  EXPECT_EQ(RETAKENFIELDS, 2 * (MAXRETAKES - 3) - 1);
   const std::string fields = std::to_string(MAXRETAKES);
-  EXPECT_EQ(said, "trisnap: 0 samples taken again in " + fields +
+  EXPECT_EQ(said, "trisnap: 0 samples taken again in " + std::to_string(RETAKENFIELDS) +
                       " more fields\n"
                       "trisnap: capture incomplete: 200 samples of a column not taken in time within " +
                       fields + " more fields\n");

@@ -115,7 +115,10 @@ def main():
         out = late.stdout.decode()
         check(late.returncode == 243, "late samples: status %d" % late.returncode)
         check(out.endswith("\nDigitize - picture incomplete\n"), "late samples: stdout ends %r" % out[-80:])
-        check(late.stderr.decode() == "trisnap: 0 samples taken again in 16 more fields\n"
+        # The first column is tried in the fields of the three even columns
+        # behind it (as many as wait at once), then in fields of its own,
+        # every second one read for the odd columns, 16 tries in all.
+        check(late.stderr.decode() == "trisnap: 0 samples taken again in %d more fields\n" % (2 * (16 - 3) - 1) +
               "trisnap: capture incomplete: 200 samples of a column not taken in time within 16 "
               "more fields\n", "late samples: stderr %r" % late.stderr.decode())
         check(pcx_files(work) == [], "late samples: files %s" % pcx_files(work))

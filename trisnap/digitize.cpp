@@ -721,6 +721,8 @@ std::uint16_t GETPICTURE() {
   const bool SOON = NOW() - GENLOCKAT < SOONAFTERGENLOCK_NS;
   bool FIRSTODD = false;  // the kind of field the capture begins with
   std::uint32_t COLUMN = 0;
+  bool CARRIED = false;  // CARRY, already placed, is the next column's field
+  FIELDSTART CARRY = {0, false, false};
   bool MORE;
   do {
     SECONDFIELD = 0;
@@ -737,46 +739,65 @@ std::uint16_t GETPICTURE() {
                    TWOFIELDS ? ROWS : 0, HAVEROWS[1], P, true)};
     const bool OTHER = !TWOFIELDS && (COLUMN & 1) != 0;
     bool WANTODD[2] = {FIRSTODD != OTHER, !FIRSTODD};
-    if (COLUMN != 0) {
-      // Room among the waiting columns for this one's rows of either kind.
-      const unsigned ROOM = (WANTODD[0] ? 2u : 1u) | (TWOFIELDS ? (WANTODD[1] ? 2u : 1u) : 0u);
-      const std::uint16_t RESULT = READWAITING(ROOM);
-      if (RESULT == 0) return GIVEUP();
-      if (RESULT == INCOMPLETE) return ENDINCOMPLETE();
-      COUNTFOR(WANTODD[0] ? 1 : 0, &HALVES[0]);
-    }
-
-    if (FIELDSYNCED != 255) {
-      if (COUNTFIELDSYNCS() == 0) return GIVEUP();
-      FIELDSYNCED = 255;
-    } else if (WAITSYNCLOW() != 255) {
-      return GIVEUP();
-    }
+    const bool LAST = Q->HMODE == LORES
+                          ? P + 2 >= 2 * Q->LASTPIXEL + PIXELCOUNTORIGIN
+                          : P + 1 >= Q->LASTPIXEL + PIXELCOUNTORIGIN;
     FIELDSTART F;
-    if (PLACEFIELD(&F) != 255) return GIVEUP();
+    if (CARRIED) {
+      // The field the column before gave up is this one's kind.
+      F = CARRY;
+      CARRIED = false;
+    } else {
+      if (COLUMN != 0) {
+        // Room among the waiting columns for this one's rows of either kind.
+        const unsigned ROOM =
+            (WANTODD[0] ? 2u : 1u) | (TWOFIELDS ? (WANTODD[1] ? 2u : 1u) : 0u);
+        const std::uint16_t RESULT = READWAITING(ROOM);
+        if (RESULT == 0) return GIVEUP();
+        if (RESULT == INCOMPLETE) return ENDINCOMPLETE();
+        COUNTFOR(WANTODD[0] ? 1 : 0, &HALVES[0]);
+      }
+      if (FIELDSYNCED != 255) {
+        if (COUNTFIELDSYNCS() == 0) return GIVEUP();
+        FIELDSYNCED = 255;
+      } else if (WAITSYNCLOW() != 255) {
+        return GIVEUP();
+      }
+      if (PLACEFIELD(&F) != 255) return GIVEUP();
+    }
     if (COLUMN == 0 && !SOON) FIRSTODD = F.ODD;
     WANTODD[0] = FIRSTODD != OTHER;
     WANTODD[1] = !FIRSTODD;
-    // After fields read for waiting columns (or a capture held back) the
-    // next field may be of the other kind: it serves the columns waiting for
-    // its kind, and the column begins with the one after it.
-    if (F.SURE && F.ODD != WANTODD[0]) {
-      const int KIND = F.ODD ? 1 : 0;
-      if (PENDINGS[KIND] != 0) {
-        if (READFIELD(F, nullptr) != 255) return GIVEUP();
-        ++RETAKENFIELDS;
-        if (SETTLEWAITING(KIND)) return ENDINCOMPLETE();
-        COUNTFOR(WANTODD[0] ? 1 : 0, &HALVES[0]);
+    // After a field lost to a pause (or a capture held back) the next field
+    // may be of the other kind. A NONINTERLACED column then leaves it to the
+    // column after it and waits for a field of its kind among the columns
+    // PENDING; an INTERLACED one reads its second field's rows first.
+    const int FIRSTHALF = TWOFIELDS && F.SURE && F.ODD == WANTODD[1] ? 1 : 0;
+    const int FKIND = F.ODD ? 1 : 0;
+    if (!TWOFIELDS && F.SURE && F.ODD != WANTODD[0] && !LAST && PENDINGS[FKIND] < MAXPENDING) {
+      CARRY = F;
+      CARRIED = true;
+    } else {
+      if (!TWOFIELDS && F.SURE && F.ODD != WANTODD[0]) {
+        if (PENDINGS[FKIND] != 0) {
+          if (READFIELD(F, nullptr) != 255) return GIVEUP();
+          ++RETAKENFIELDS;
+          if (SETTLEWAITING(FKIND)) return ENDINCOMPLETE();
+          COUNTFOR(WANTODD[0] ? 1 : 0, &HALVES[0]);
+        }
+        if (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255) return GIVEUP();
       }
-      if (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255) return GIVEUP();
-    }
-    if (F.SURE && F.ODD == WANTODD[0] && READFIELD(F, &HALVES[0]) != 255) return GIVEUP();
-    if (TWOFIELDS) {
-      // Rows 0, 2, 4 ... from this field, 1, 3, 5 ... from the next.
-      SECONDFIELD = 255;
-      COUNTFOR(WANTODD[1] ? 1 : 0, &HALVES[1]);
-      if (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255) return GIVEUP();
-      if (F.SURE && F.ODD == WANTODD[1] && READFIELD(F, &HALVES[1]) != 255) return GIVEUP();
+      SECONDFIELD = FIRSTHALF == 1 ? 255 : 0;
+      if (F.SURE && F.ODD == WANTODD[FIRSTHALF] && READFIELD(F, &HALVES[FIRSTHALF]) != 255)
+        return GIVEUP();
+      if (TWOFIELDS) {
+        // Rows 0, 2, 4 ... from one field, 1, 3, 5 ... from the other.
+        const int H = 1 - FIRSTHALF;
+        SECONDFIELD = H == 1 ? 255 : 0;
+        COUNTFOR(WANTODD[H] ? 1 : 0, &HALVES[H]);
+        if (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255) return GIVEUP();
+        if (F.SURE && F.ODD == WANTODD[H] && READFIELD(F, &HALVES[H]) != 255) return GIVEUP();
+      }
     }
     if (SETTLEWAITING(0) || SETTLEWAITING(1)) return ENDINCOMPLETE();
     for (int H = 0; H < 2; ++H)

@@ -370,10 +370,11 @@ FIELDROWS PENDING[2][MAXPENDING];
 std::uint8_t PENDINGHAVE[2][MAXPENDING][FIELDLINES];
 int PENDINGS[2] = {0, 0};
 
-// The pixel count the digitizer has now, and how long its last sending
-// took. A count is sent between two lines of a field only when sending one
-// takes at most SWITCH_NS, so that the next line's sample is still in time;
-// over a slower port every field reads one column only.
+// The pixel count the digitizer has now, and the shortest time sending one
+// took in this capture (a pause of the computer makes one sending slow, a
+// slow port every one). A count is sent between two lines of a field only
+// when sending one takes at most SWITCH_NS, so that the next line's sample
+// is still in time; over a slower port every field reads one column only.
 std::uint16_t COUNTNOW = 0;
 std::uint64_t COUNTSENT_NS = 0;
 constexpr std::uint64_t SWITCH_NS = 25'000;
@@ -664,7 +665,8 @@ void SENDPIXELCOUNT(std::uint16_t COUNT) {
   }
   SETTLE();
   WRITECONTROL(CTLREST);
-  COUNTSENT_NS = NOW() - BEGUN;
+  const std::uint64_t TOOK = NOW() - BEGUN;
+  if (TOOK < COUNTSENT_NS) COUNTSENT_NS = TOOK;
 }
 
 std::uint16_t INITIALIZEDIGITIZER(IMAGEREQ* REQUEST) {
@@ -708,6 +710,7 @@ std::uint16_t GETPICTURE() {
   MISSINGSAMPLES = 0;
   PENDINGS[0] = 0;
   PENDINGS[1] = 0;
+  COUNTSENT_NS = UINT64_MAX;
   std::uint16_t P = Q->FIRSTPIXEL;
   if (Q->HMODE == LORES) P = static_cast<std::uint16_t>(P * 2);
   P = static_cast<std::uint16_t>(P + PIXELCOUNTORIGIN);

@@ -390,7 +390,8 @@ struct FIELDPLAN {
   int LASTLINE = -1;
 
   FIELDPLAN(int KIND, FIELDROWS* FRESH) {
-    for (int I = 0; I < PENDINGS[KIND]; ++I) ROWS[N++] = &PENDING[KIND][I];
+    for (int I = 0; I < PENDINGS[KIND]; ++I)
+      if (PENDING[KIND][I].MISSING != 0) ROWS[N++] = &PENDING[KIND][I];
     if (FRESH != nullptr && FRESH->MISSING != 0) ROWS[N++] = FRESH;
     if (COUNTSENT_NS > SWITCH_NS && N > 1) N = 1;
     for (int I = 0; I < N; ++I) {

@@ -140,9 +140,10 @@ struct FrontEndState {
   PatternList pass_by;                 // -e: the entries to pass by
   std::uint8_t recovering;             // -r: a damaged header is passed by to the next entry
   std::uint8_t skipped;                // a recovery passed bytes by: exit 1
+  std::uint8_t failed_before;          // -r: the last file failed its CRC
   std::uint64_t resume_from;           // -r: archive offset a search begins at when the next
-                                       // header is damaged: the data of the last entry read,
-                                       // unless its CRC proved its size; else the damage
+                                       // header is damaged: just after the marker of the last
+                                       // entry read, unless its CRC proved it; else the damage
   char password[128];                  // upper-cased /g value, empty for none
   bool password_asked;                 // a bare -g: the password is asked for
   std::uint16_t code_page;             // -c: code page of names and texts, 0 for the built-in 437

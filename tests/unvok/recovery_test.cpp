@@ -1,7 +1,8 @@
 // Recovery (-r) of a damaged archive: an archive of every method, a folder,
 // information and passed-over entries, damaged in the middle in each way
 // the damage tests know (cut off, a run of zeros, a run of random bytes, a
-// header overwritten) at every position of a stride and in three lengths.
+// header overwritten) and with a piece cut out, at every position of a
+// stride and in three lengths.
 // Every file entry wholly outside the damage comes back byte for byte, in
 // an extraction, a test and a listing alike; the run says what it passed
 // over and ends with exit code 1.
@@ -77,10 +78,18 @@ struct Damage {
   std::size_t at;
   std::size_t length;
   std::function<void(Bytes&, std::size_t, std::size_t)> apply;
-  bool cut;  // everything from at on is lost
+  bool cut;             // everything from at on is lost
+  bool shifts = false;  // what follows moves up
 };
 
 void cut_off(Bytes& a, std::size_t at, std::size_t) { a.resize(at); }
+
+// A piece taken out: what follows it moves up.
+void cut_out(Bytes& a, std::size_t at, std::size_t length) {
+  const std::size_t end = std::min(a.size(), at + length);
+  a.erase(a.begin() + static_cast<std::ptrdiff_t>(at),
+          a.begin() + static_cast<std::ptrdiff_t>(end));
+}
 
 void zeros(Bytes& a, std::size_t at, std::size_t length) {
   for (std::size_t i = at; i < at + length && i < a.size(); ++i) a[i] = 0;
@@ -103,6 +112,7 @@ std::vector<Damage> damages() {
     all.push_back({"cut off", at, s.archive.size() - at, cut_off, true});
     for (std::size_t length : {1u, 29u, 200u}) {
       all.push_back({"zeros", at, length, zeros, false});
+      all.push_back({"piece cut out", at, length, cut_out, false, true});
       all.push_back({"random bytes", at, length, random_run, false});
     }
   }
@@ -193,7 +203,11 @@ TEST(Recovery, EveryEntryOutsideTheDamageComesBackByteForByte) {
         const bool listed = shows(l.sys.console(), "\r\n", where, e.name, " ");
         EXPECT_TRUE(extracted) << x.sys.console();
         EXPECT_TRUE(tested) << t.sys.console();
-        EXPECT_TRUE(listed) << l.sys.console();
+        // A listing checks no CRC: an entry a piece was cut out of may take
+        // the entries after it for its data, up to a plausible header.
+        if (!d.shifts) {
+          EXPECT_TRUE(listed) << l.sys.console();
+        }
       }
     }
   }

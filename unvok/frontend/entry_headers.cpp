@@ -197,11 +197,11 @@ int read_entry_header() {
       h.uncompressed_size = get32(at + 23);
       p.in_pos = static_cast<std::uint16_t>(p.in_pos + header_rest);
       p.ungarbled_to = p.in_pos;
-      state.front.resume_from = archive_offset_of(p.in_pos);
+      state.front.resume_from = archive_offset_of(p.in_pos) - header_rest - 1;
       return method;
     }
     if ((method == 20 || method == 21) && !show_description(method)) return damaged();
-    state.front.resume_from = archive_offset_of(p.in_pos) + header_rest;
+    state.front.resume_from = archive_offset_of(p.in_pos) - 1;
     skip_entry();
   }
 }

@@ -75,8 +75,11 @@ void report_skip(std::uint64_t from, const std::uint64_t* to) {
 // Searches from in_buf[at], the archive's byte start, on for a plausible
 // header; see recover_at_header. The skip is named from the damaged header,
 // or from start when the header found lies before it (the entry before it
-// claimed more data than it had).
-bool search_from(std::uint64_t damaged_at, std::uint64_t start, std::uint16_t at) {
+// claimed more data than it had). With good_at_damage the header at
+// damaged_at is good after all: the search ends there, and nothing was
+// skipped.
+bool search_from(std::uint64_t damaged_at, std::uint64_t start, std::uint16_t at,
+                 bool good_at_damage = false) {
   PipelineState& p = state.pipe;
   for (;;) {
     const void* hit =
@@ -87,6 +90,10 @@ bool search_from(std::uint64_t damaged_at, std::uint64_t start, std::uint16_t at
       continue;
     }
     at = static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(hit) - p.in_buf);
+    if (good_at_damage && archive_offset_of(at) >= damaged_at) {
+      p.in_pos = at;
+      return true;
+    }
     bool at_end = false;
     const std::uint32_t held = hold_span(at, at_end);
     if (held == 0) break;
@@ -138,12 +145,22 @@ bool recover_at_header() {
   p.in_pos = at;
   // A lone marker at the end is the archive's end, as without recovery.
   if (held == 0 || (held == 1 && p.in_buf[at] == entry_marker)) return true;
-  if (plausible_header(at, held, at_end, false)) return true;
-  // The entry before may have claimed more data than it had, and so have
-  // covered headers that follow it: the search begins at its data.
+  const bool plausible = plausible_header(at, held, at_end, false);
   const std::uint64_t damaged_at = archive_offset_of(at);
   const std::uint64_t resume = state.front.resume_from;
   std::uint16_t from = static_cast<std::uint16_t>(at + 1);
+  // A file that failed its CRC may have claimed more data than it had, and
+  // taken the headers after it for its data, up to a plausible one: the
+  // first plausible header after its own marker is the next entry.
+  const bool recheck = state.front.failed_before;
+  state.front.failed_before = 0;
+  if (plausible && recheck && resume < damaged_at && hold_from(resume, from)) {
+    return search_from(damaged_at, resume, from, true);
+  }
+  if (plausible) return true;
+  // The entry before may have claimed more data than it had, and so have
+  // covered headers that follow it (or its own header may be damaged): the
+  // search begins just after its marker.
   if (resume < damaged_at && hold_from(resume, from)) return search_from(damaged_at, resume, from);
   return search_from(damaged_at, damaged_at + 1, from);
 }

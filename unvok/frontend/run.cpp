@@ -191,6 +191,7 @@ void entry_loop() {
     // A good CRC proves the entry's size: a damage after it is searched from
     // there on.
     if (result > 0) f.resume_from = archive_offset_of(state.pipe.in_pos);
+    f.failed_before = result == 0;
     if (result < 0 || (result == 0 && !f.testing && !f.recovering)) return;
   }
 }

@@ -36,6 +36,7 @@ class OnTerminal:
     def __init__(self, words, environment=None):
         self.master, self.slave = pty.openpty()
         slave = self.slave
+        self.echo_before = echo_on(slave)
 
         def take_terminal():
             os.setsid()
@@ -79,7 +80,7 @@ class PasswordPromptTest(unittest.TestCase):
     def test_the_prompt_hides_what_is_typed_and_restores_the_echo(self):
         t = OnTerminal(["-t", "-g"])
         try:
-            self.assertTrue(echo_on(t.slave))
+            self.assertTrue(t.echo_before)
             self.assertTrue(t.read_until(PROMPT), t.shown)
             self.assertFalse(echo_on(t.slave))
             os.write(t.master, b"secret\n")

@@ -15,11 +15,15 @@ bool Bus::attach(PrinterPort& port) {
               static_cast<IoDevice&>(port)))
     return false;
   printer_ = &port;
+  status_port_ = static_cast<std::uint32_t>(port.base() + PrinterPort::status_offset);
   return true;
 }
 
 void Bus::detach(std::uint16_t first) {
-  if (printer_ != nullptr && printer_->base() == first) printer_ = nullptr;
+  if (printer_ != nullptr && printer_->base() == first) {
+    printer_ = nullptr;
+    status_port_ = no_port;
+  }
   for (std::size_t i = 0; i < used_; ++i) {
     if (ranges_[i].first == first) {
       ranges_[i] = ranges_[used_ - 1];

@@ -6,7 +6,8 @@
 // sees the moment its access completes. The bus also holds the interrupt
 // mask flag. An attached trace sink hears of every access and every mask
 // change. The printer port, whose status register a waiting program polls
-// once per bus cycle, is reached without the look-up and the virtual call.
+// once per bus cycle, is reached without the look-up and the virtual call,
+// its status port before any other.
 #pragma once
 
 #include <array>
@@ -38,8 +39,11 @@ class Bus final : public platform::PortBackend {
 
   std::uint8_t in(std::uint16_t port) override {
     clock_.advance_ns(access_ns);
-    const std::uint8_t value =
-        on_printer_port(port) ? printer_->read_register(port) : read_elsewhere(port);
+    std::uint8_t value;
+    if (port == status_port_) [[likely]]
+      value = printer_->status_register();
+    else
+      value = on_printer_port(port) ? printer_->read_register(port) : read_elsewhere(port);
     if (trace_ != nullptr) [[unlikely]]
       trace(BusEvent::Kind::in, port, value);
     return value;
@@ -92,6 +96,10 @@ class Bus final : public platform::PortBackend {
   std::array<Range, 8> ranges_{};
   std::size_t used_ = 0;
   PrinterPort* printer_ = nullptr;  // also in ranges_
+  // The printer port's status port, the one a waiting program polls; no_port
+  // while no printer port is attached.
+  static constexpr std::uint32_t no_port = 0x10000;
+  std::uint32_t status_port_ = no_port;
   bool masked_ = false;
   TraceSink* trace_ = nullptr;
 };

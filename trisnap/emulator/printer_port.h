@@ -115,12 +115,16 @@ class PrinterPort : public IoDevice {
   std::uint8_t read_register(std::uint16_t port) {
     switch (port - base_) {
       case data_offset: return data_;
-      case status_offset:
-        return device_ != nullptr ? static_cast<std::uint8_t>(device_->status() & lpt_status::lines)
-                                  : floating_status;
+      case status_offset: return status_register();
       case control_offset: return static_cast<std::uint8_t>(control_ | lpt_control::reads_set);
       default: return 0xFF;
     }
+  }
+
+  // What a read of the status port answers.
+  std::uint8_t status_register() {
+    return device_ != nullptr ? static_cast<std::uint8_t>(device_->status() & lpt_status::lines)
+                              : floating_status;
   }
 
   // True once the program has written a control value with bit 4 set.

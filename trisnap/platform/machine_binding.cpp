@@ -7,6 +7,8 @@ namespace platform {
 namespace binding_detail {
 
 const MachineBinding* current = nullptr;
+emulator::Bus* current_bus = nullptr;
+const emulator::Clock* current_clock = nullptr;
 
 void none_bound() {
   std::fputs("trisnap: no machine is bound to the program\n", stderr);
@@ -16,6 +18,8 @@ void none_bound() {
 }  // namespace binding_detail
 
 using binding_detail::current;
+using binding_detail::current_bus;
+using binding_detail::current_clock;
 
 MachineBinding::MachineBinding(emulator::Machine& machine)
     : MachineBinding(machine, machine.bus(), machine.clock()) {}
@@ -37,8 +41,14 @@ MachineBinding::MachineBinding(emulator::Machine& machine, PortBackend& ports,
       machine_clock_(&time == &machine.clock() ? &machine.clock() : nullptr),
       previous_(current) {
   current = this;
+  current_bus = machine_bus_;
+  current_clock = machine_clock_;
 }
 
-MachineBinding::~MachineBinding() { current = previous_; }
+MachineBinding::~MachineBinding() {
+  current = previous_;
+  current_bus = previous_ != nullptr ? previous_->machine_bus_ : nullptr;
+  current_clock = previous_ != nullptr ? previous_->machine_clock_ : nullptr;
+}
 
 }  // namespace platform

@@ -57,6 +57,11 @@ class MachineBinding {
 
 namespace binding_detail {
 extern const MachineBinding* current;
+// The machine bus and clock of the binding in force (null when it has none,
+// or when none is in force): a port call or a wait reaches them with one
+// load.
+extern emulator::Bus* current_bus;
+extern const emulator::Clock* current_clock;
 [[noreturn]] void none_bound();
 }  // namespace binding_detail
 

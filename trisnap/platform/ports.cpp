@@ -14,15 +14,15 @@ PortBackend& ports() { return bound().ports(); }
 }  // namespace
 
 std::uint8_t inportb(std::uint16_t port) {
-  const MachineBinding& binding = bound();
-  if (emulator::Bus* bus = binding.machine_bus()) return bus->in(port);
-  return binding.ports().in(port);
+  if (emulator::Bus* bus = binding_detail::current_bus) [[likely]]
+    return bus->in(port);
+  return ports().in(port);
 }
 
 void outportb(std::uint16_t port, std::uint8_t value) {
-  const MachineBinding& binding = bound();
-  if (emulator::Bus* bus = binding.machine_bus()) return bus->out(port, value);
-  binding.ports().out(port, value);
+  if (emulator::Bus* bus = binding_detail::current_bus) [[likely]]
+    return bus->out(port, value);
+  ports().out(port, value);
 }
 
 void disable() { ports().mask_interrupts(); }
@@ -33,9 +33,9 @@ void settle_pause() { ports().pause_ns(settle_ns); }
 void io_recovery_pause() { ports().pause_ns(io_recovery_ns); }
 
 std::uint64_t now_ns() {
-  const MachineBinding& binding = bound();
-  if (const emulator::Clock* clock = binding.machine_clock()) return clock->now_ns();
-  return binding.time().now_ns();
+  if (const emulator::Clock* clock = binding_detail::current_clock) [[likely]]
+    return clock->now_ns();
+  return bound().time().now_ns();
 }
 
 WaitBound::WaitBound()

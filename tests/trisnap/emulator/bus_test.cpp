@@ -11,6 +11,7 @@
 #include "emulator/bus.h"
 #include "emulator/clock.h"
 #include "emulator/machine.h"
+#include "emulator/printer_port.h"
 #include "emulator/trace.h"
 #include "emulator/trace_file.h"
 #include "platform/machine_binding.h"
@@ -75,6 +76,20 @@ TEST(Bus, RefusesOverlappingRanges) {
   bus.detach(0x60);
   EXPECT_EQ(bus.in(0x61), 0xFF);
   EXPECT_TRUE(bus.attach(0x60, 0x62, b));
+}
+
+TEST(Bus, PrinterPortStatusAnswersOnlyWhileAttachedAtItsBase) {
+  Clock clock;
+  Bus bus(clock);
+  emulator::PrinterPort lpt1(0x3BC), lpt2(0x378);
+  ASSERT_TRUE(bus.attach(lpt1));
+  EXPECT_EQ(bus.in(0x3BD), emulator::PrinterPort::floating_status);
+  bus.detach(0x3BC);
+  EXPECT_EQ(bus.in(0x3BD), 0xFF) << "a detached port's status is an open bus";
+  ASSERT_TRUE(bus.attach(lpt2));
+  EXPECT_EQ(bus.in(0x3BD), 0xFF);
+  EXPECT_EQ(bus.in(0x379), emulator::PrinterPort::floating_status);
+  EXPECT_EQ(clock.now_ns(), 4 * Bus::access_ns);
 }
 
 TEST(Bus, TraceRecordsAccessesAndMaskChangesWithTheirTimes) {

@@ -16,6 +16,7 @@ bool Bus::attach(PrinterPort& port) {
     return false;
   printer_ = &port;
   status_port_ = static_cast<std::uint32_t>(port.base() + PrinterPort::status_offset);
+  control_port_ = static_cast<std::uint32_t>(port.base() + PrinterPort::control_offset);
   return true;
 }
 
@@ -23,6 +24,7 @@ void Bus::detach(std::uint16_t first) {
   if (printer_ != nullptr && printer_->base() == first) {
     printer_ = nullptr;
     status_port_ = no_port;
+    control_port_ = no_port;
   }
   for (std::size_t i = 0; i < used_; ++i) {
     if (ranges_[i].first == first) {

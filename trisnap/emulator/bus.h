@@ -51,7 +51,9 @@ class Bus final : public platform::PortBackend {
 
   void out(std::uint16_t port, std::uint8_t value) override {
     clock_.advance_ns(access_ns);
-    if (on_printer_port(port))
+    if (port == control_port_) [[likely]]
+      printer_->write_control(value);
+    else if (on_printer_port(port))
       printer_->PrinterPort::write(port, value);
     else
       write_elsewhere(port, value);
@@ -100,6 +102,7 @@ class Bus final : public platform::PortBackend {
   // while no printer port is attached.
   static constexpr std::uint32_t no_port = 0x10000;
   std::uint32_t status_port_ = no_port;
+  std::uint32_t control_port_ = no_port;  // its control port, the one most written
   bool masked_ = false;
   TraceSink* trace_ = nullptr;
 };

@@ -20,11 +20,7 @@ void PrinterPort::write(std::uint16_t port, std::uint8_t value) {
       data_ = value;
       if (device_ != nullptr) device_->data_written(value);
       break;
-    case control_offset:
-      control_ = static_cast<std::uint8_t>(value & lpt_control::writable);
-      if ((value & lpt_control::irq_enable) != 0) interrupt_ever_enabled_ = true;
-      if (device_ != nullptr) device_->control_written(control_);
-      break;
+    case control_offset: write_control(value); break;
     default: break;
   }
 }

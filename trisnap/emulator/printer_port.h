@@ -110,6 +110,14 @@ class PrinterPort : public IoDevice {
   std::uint8_t read(std::uint16_t port) override { return read_register(port); }
   void write(std::uint16_t port, std::uint8_t value) override;
 
+  // What a write of the control port does, callable without the virtual
+  // dispatch (the bus's fast path for the port's control writes).
+  void write_control(std::uint8_t value) {
+    control_ = static_cast<std::uint8_t>(value & lpt_control::writable);
+    if ((value & lpt_control::irq_enable) != 0) interrupt_ever_enabled_ = true;
+    if (device_ != nullptr) device_->control_written(control_);
+  }
+
   // What read answers, callable without the virtual dispatch (the bus's
   // fast path for the printer port's ports).
   std::uint8_t read_register(std::uint16_t port) {

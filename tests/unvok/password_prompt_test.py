@@ -130,7 +130,8 @@ class PasswordPromptTest(unittest.TestCase):
         try:
             for environment, fds in (({"UNVOK_PASSWORD": "secret"}, ()),
                                      ({"UNVOK_PASSWORD_FD": str(read_end)}, (read_end,)),
-                                     ({"UNVOK_PASSWORD_FD": "99"}, ())):
+                                     ({"UNVOK_PASSWORD_FD": "99"}, ()),
+                                     ({}, ())):
                 with self.subTest(environment=environment):
                     env = {k: v for k, v in os.environ.items()
                            if not k.startswith("UNVOK_PASSWORD")}
@@ -139,7 +140,12 @@ class PasswordPromptTest(unittest.TestCase):
                                                stdin=subprocess.DEVNULL, capture_output=True,
                                                env=env, pass_fds=fds, start_new_session=True,
                                                timeout=60)
-                    if environment.get("UNVOK_PASSWORD_FD") == "99":
+                    if not environment:
+                        # No terminal and no variable: no password, as before.
+                        self.assertEqual(completed.returncode, 1)
+                        self.assertIn(b"failed its CRC check", completed.stdout)
+                        self.assertNotIn(PROMPT, completed.stdout)
+                    elif environment.get("UNVOK_PASSWORD_FD") == "99":
                         self.assertEqual(completed.returncode, 1)
                         self.assertEqual(completed.stdout,
                                          b"\r\nUNVOK  extracts the files of a VOK archive\r\n"

@@ -92,6 +92,16 @@ class PasswordTest(unittest.TestCase):
         self.assertEqual(result.code, 0, result)
         self.assertEqual(result.text.count("  ok"), 5, result)
 
+    def test_without_console_or_variable_a_bare_g_gives_no_password(self):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("UNVOK_PASSWORD")}
+        completed = subprocess.run([wine_run.setting("WINE"), wine_run.setting("UNVOK_EXE"),
+                                    "G.VOK", "/t", "/g"], cwd=self.folder,
+                                   stdin=subprocess.DEVNULL, capture_output=True, env=env,
+                                   start_new_session=True, timeout=120)
+        self.assertEqual(completed.returncode, 1, completed.stdout)
+        self.assertEqual(completed.stdout.count(b"failed its CRC check"), 5, completed.stdout)
+        self.assertNotIn(b"Password", completed.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -22,7 +22,7 @@
 #include "alloc_count.h"
 #include "digitize.h"
 #include "emulator/camera.h"
-#include "bench_machine.h"
+#include "support/bound_machine.h"
 #include "emulator/machine.h"
 #include "platform/ports.h"
 #include "emulator/scene.h"
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
       {"640x200", HIRES, NONINTERLACED, 0, 0, 200, 640, 2},
       {"640x480 interlaced", HIRES, INTERLACED, 0, 0, 480, 640, 1},
   };
-  bench::BenchMachine bench_machine;
+  testing_support::BoundMachine bench_machine;
   emulator::Clock& clock = bench_machine.machine().clock();
   std::vector<std::uint8_t> buffer(640 * 480);
 

@@ -15,7 +15,7 @@
 #include "host/frame.h"
 #include "platform/graphics.h"
 #include "host/presenter_term.h"
-#include "bench_machine.h"
+#include "support/bound_machine.h"
 #include "vga.h"
 #include "vgagraph.h"
 
@@ -43,7 +43,7 @@ bool measure(const char* name, int repeats, long pixels, Body body) {
 }  // namespace
 
 int main() {
-  bench::BenchMachine bench_machine;
+  testing_support::BoundMachine bench_machine;
   const emulator::VgaAdapter& vga = bench_machine.machine().vga();
   INITGRAPHICS();
   std::printf("%-34s %10s %12s %8s\n", "operation", "ms", "Mpixel/s", "allocs");

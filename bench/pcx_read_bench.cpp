@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "alloc_count.h"
-#include "bench_machine.h"
+#include "support/bound_machine.h"
 #include "pcx/pcx.h"
 #include "platform/console.h"
 
@@ -95,7 +95,7 @@ void time_reads(const char* what, const std::vector<std::uint8_t>& bytes, int ro
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::BenchMachine machine;
+  testing_support::BoundMachine machine;
   time_reads("READPCXFILETOBUF 640 x 480", make_file(true, 480), 400);
   time_reads("READPCXFILETOBUF 320 x 200", make_file(false, 200), 1000);
   for (int i = 1; i < argc; ++i) {

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "alloc_count.h"
-#include "bench_machine.h"
+#include "support/bound_machine.h"
 #include "pcx/pcx.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -50,7 +50,7 @@ void time_writes(const char* what, const std::string& path, int rounds, Write wr
 
 int main() {
   const std::string path = "/tmp/pcx_write_bench-" + std::to_string(getpid()) + ".pcx";
-  bench::BenchMachine machine;
+  testing_support::BoundMachine machine;
   INITGRAPHICS();
 
   setgraphmode(2);

@@ -36,7 +36,7 @@ extern "C" {
 }
 
 #include "alloc_count.h"
-#include "bench_machine.h"
+#include "support/bound_machine.h"
 #include "digitize.h"
 #include "media/frame_converter.h"
 #include "media/media_scene.h"
@@ -74,7 +74,7 @@ double capture_ms(const std::string& name) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return -1;
   }
-  bench::BenchMachine machine(std::move(scene));
+  testing_support::BoundMachine machine(std::move(scene));
   std::vector<std::uint8_t> picture(640 * 480);
   IMAGEREQ req = testing_support::full_frame_request(picture.data());
   INITIALIZEDIGITIZER(&req);

@@ -39,16 +39,12 @@ emulator::MachineConfig rig_config(bool digitizer_present) {
 }  // namespace
 
 MachineRig::MachineRig(emulator::StillScene scene, bool digitizer_present)
-    : machine_(std::make_unique<emulator::Machine>(
-          rig_config(digitizer_present), std::make_unique<emulator::StillScene>(std::move(scene)))),
-      binding_(std::make_unique<platform::MachineBinding>(*machine_)) {
+    : BoundMachine(std::make_unique<emulator::StillScene>(std::move(scene)),
+                   rig_config(digitizer_present)) {
   reset_digitize_state();
 }
 
-MachineRig::~MachineRig() {
-  binding_.reset();
-  reset_digitize_state();
-}
+MachineRig::~MachineRig() { reset_digitize_state(); }
 
 WaveformDevice::WaveformDevice(const emulator::Clock& clock, std::vector<Segment> segments,
                                std::uint64_t start_ns)

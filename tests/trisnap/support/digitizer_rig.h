@@ -14,6 +14,7 @@
 #include "emulator/still_scene.h"
 #include "emulator/trace.h"
 #include "platform/machine_binding.h"
+#include "support/bound_machine.h"
 
 namespace testing_support {
 
@@ -24,22 +25,12 @@ emulator::StillScene patterned_scene();
 // Sets the DIGITIZE module's state back to its program-start values.
 void reset_digitize_state();
 
-// A machine of its own, bound as the program's machine, with a trace.
-class MachineRig {
+// A bound machine of its own seeing a still scene, with the DIGITIZE
+// module's state set back when it is made and when it goes.
+class MachineRig : public BoundMachine {
  public:
   explicit MachineRig(emulator::StillScene scene = patterned_scene(), bool digitizer_present = true);
   ~MachineRig();
-
-  emulator::Machine& machine() { return *machine_; }
-  emulator::Clock& clock() { return machine_->clock(); }
-  emulator::Trace& trace() { return trace_; }
-  void trace_on() { machine_->bus().set_trace(&trace_); }
-  void trace_off() { machine_->bus().set_trace(nullptr); }
-
- private:
-  std::unique_ptr<emulator::Machine> machine_;
-  emulator::Trace trace_;
-  std::unique_ptr<platform::MachineBinding> binding_;
 };
 
 // A stand-in for the digitizer whose status byte follows a waveform of

@@ -7,27 +7,19 @@
 
 #include <memory>
 
-#include "emulator/machine.h"
-#include "emulator/test_scene.h"
-#include "platform/machine_binding.h"
+#include "support/bound_machine.h"
 
 namespace {
 
 class FreshMachine final : public ::testing::EmptyTestEventListener {
  public:
   void OnTestStart(const ::testing::TestInfo&) override {
-    machine_ = std::make_unique<emulator::Machine>(emulator::MachineConfig{},
-                                                   std::make_unique<emulator::TestScene>());
-    binding_ = std::make_unique<platform::MachineBinding>(*machine_);
+    machine_ = std::make_unique<testing_support::BoundMachine>();
   }
-  void OnTestEnd(const ::testing::TestInfo&) override {
-    binding_.reset();
-    machine_.reset();
-  }
+  void OnTestEnd(const ::testing::TestInfo&) override { machine_.reset(); }
 
  private:
-  std::unique_ptr<emulator::Machine> machine_;
-  std::unique_ptr<platform::MachineBinding> binding_;
+  std::unique_ptr<testing_support::BoundMachine> machine_;
 };
 
 const bool installed = [] {

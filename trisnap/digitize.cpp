@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/ports.h"
+#include "realport/capture_timing.h"
 
 using platform::disable;
 using platform::enable;
@@ -18,8 +19,7 @@ std::uint16_t READYFLAG = 0;
 std::uint16_t FIELDSYNCED = 0;
 std::uint16_t SECONDFIELD = 0;
 std::uint8_t* COLUMNSTART = nullptr;
-std::uint64_t FIELDCLOCKSTART = 0;
-std::uint16_t FIELDCLOCKODD = 0;
+realport::FieldClock FIELDCLOCK;
 std::uint32_t RETAKENSAMPLES = 0;
 std::uint32_t RETAKENFIELDS = 0;
 std::uint32_t MISSINGSAMPLES = 0;
@@ -50,84 +50,44 @@ constexpr std::uint16_t ONESHOTTICKS = 18;  // about 15 us
 
 constexpr std::uint16_t PIXELCOUNTORIGIN = 47;
 
-// The camera's timing, in nanoseconds and half-lines from the start of a
-// field: broad pulses (the field sync) in half-lines 6-11, equalizing pulses
-// up to half-line 17, then a line sync on every second half-line; line k's
-// sync is at half-line 40 + 2k.
-constexpr std::uint64_t HALFLINE_NS = 31'778;
-constexpr std::uint32_t FIELDHALFLINES = 525;
-constexpr std::uint64_t FIELD_NS = HALFLINE_NS * FIELDHALFLINES;
-constexpr std::uint32_t FIRSTEVENTHALF = 13;  // the first sync after the end of the field sync
-constexpr std::uint32_t LINESYNCHALF = 18;    // from here a sync on every second half-line only
-constexpr std::uint32_t LINEZEROHALF = 40;    // line 0's sync
-constexpr std::uint16_t FIELDLINES = 243;     // lines 0..242 of a field
-constexpr std::uint64_t FIELDSYNCEND_NS = 11 * HALFLINE_NS + 27'100;  // end of the last broad pulse
-
-// How sure a capture is of its place in the signal. A sample counts as in
-// time when its last read came within INTIME_NS of its line's sync. A level
-// change seen between two reads TIGHT_NS apart or closer is placed in the
-// signal, and a placed sync within MATCH_NS of the moment a sync is expected
-// is that sync. Once placed, a field's start may be off by GUARD_NS. A
-// stable level's check must come within STABLECHECK_NS of the level.
-constexpr std::uint64_t INTIME_NS = 60'000;
-constexpr std::uint64_t TIGHT_NS = 10'000;
-constexpr std::uint64_t MATCH_NS = 12'000;
-constexpr std::uint64_t GUARD_NS = 6'000;
-constexpr std::uint64_t STABLECHECK_NS = 30'000;
-// A field start may be FIELDDRIFT_NS off the field clock, and DRIFTPERFIELD_NS
-// more for every field since the clock's field, but never MOSTDRIFT_NS: the
-// end of an equalizing pulse 39 us later is not the end of the field sync.
-constexpr std::uint64_t FIELDDRIFT_NS = 20'000;
-constexpr std::uint64_t DRIFTPERFIELD_NS = 1'000;
-constexpr std::uint64_t MOSTDRIFT_NS = 30'000;
-// A capture begun this soon after the genlock starts with an even field.
-constexpr std::uint64_t SOONAFTERGENLOCK_NS = 5'000'000;
 // The fields a column's retakes may span.
 constexpr std::uint32_t MAXEXTRAFIELDS = 2 * MAXRETAKES + 2;
 
 std::uint64_t NOW() { return platform::now_ns(); }
 
-// A change of status bit 3 that a wait saw: it came after the moment AFTER
-// (unknown when the wait's first read already showed it) and before BEFORE.
-struct LEVELCHANGE {
-  bool BOUNDED = false;  // AFTER is known
-  std::uint64_t AFTER = 0;
-  std::uint64_t BEFORE = 0;
-
-  // Seen between two reads close enough to place it in the signal.
-  bool PLACED() const { return BOUNDED && BEFORE - AFTER <= TIGHT_NS; }
-  std::uint64_t MOMENT() const { return BOUNDED ? AFTER + (BEFORE - AFTER) / 2 : BEFORE; }
-};
+using realport::FieldStart;
+using realport::LevelChange;
+using realport::SampleTimes;
 
 // Reads the status until bit 3 shows LEVEL (0 or SIGNALBIT), within BOUND,
 // and tells when the level came.
-bool AWAITLEVEL(std::uint8_t LEVEL, platform::WaitBound& BOUND, LEVELCHANGE* SEEN = nullptr) {
-  LEVELCHANGE CHANGE;
+bool AWAITLEVEL(std::uint8_t LEVEL, platform::WaitBound& BOUND, LevelChange* SEEN = nullptr) {
+  LevelChange CHANGE;
   std::uint64_t START = NOW();
   while ((inportb(STATUSPORT) & SIGNALBIT) != LEVEL) {
     if (BOUND.expired()) return false;
-    CHANGE.BOUNDED = true;
-    CHANGE.AFTER = START;
+    CHANGE.bounded = true;
+    CHANGE.after = START;
     START = NOW();
   }
-  CHANGE.BEFORE = NOW();
+  CHANGE.before = NOW();
   if (SEEN != nullptr) *SEEN = CHANGE;
   return true;
 }
 
 // A level that is still there after SHORTDELAY, all within one bound. Tells
 // when the level came and when it was found still there. A check that came
-// more than STABLECHECK_NS after the level was seen (the computer paused the
-// program) proves nothing, and the wait starts over.
-std::uint16_t AWAITSTABLE(std::uint8_t LEVEL, LEVELCHANGE* CHANGE = nullptr,
+// too long after the level was seen (the computer paused the program) proves
+// nothing, and the wait starts over.
+std::uint16_t AWAITSTABLE(std::uint8_t LEVEL, LevelChange* CHANGE = nullptr,
                           std::uint64_t* CHECKED = nullptr) {
   platform::WaitBound BOUND;
   for (;;) {
-    LEVELCHANGE SEEN;
+    LevelChange SEEN;
     if (!AWAITLEVEL(LEVEL, BOUND, &SEEN) || SHORTDELAY() != 255) return 0;
     const bool STILL = (inportb(STATUSPORT) & SIGNALBIT) == LEVEL;
     const std::uint64_t CHECK = NOW();
-    if (STILL && CHECK - SEEN.BEFORE <= STABLECHECK_NS) {
+    if (STILL && realport::stable_check_in_time(SEEN, CHECK)) {
       if (CHECKED != nullptr) *CHECKED = CHECK;
       if (CHANGE != nullptr) *CHANGE = SEEN;
       return 255;
@@ -148,147 +108,27 @@ std::uint16_t GIVEUP() {
   return NORESPONSE;
 }
 
-// The field clock
-// ---------------
-// Fields follow one another every FIELD_NS, and both kinds look alike in the
-// sync signal, so which kind of field a field sync begins is known only from
-// this computer's clock: FIELDCLOCKSTART is the start of a field the module
-// is sure of (the genlock's odd field, then every field it placed since) and
-// FIELDCLOCKODD its kind. A field placed within the clock's drift of a whole
-// number of fields from FIELDCLOCKSTART becomes the clock's new field.
-
-// When the camera was last genlocked.
-std::uint64_t GENLOCKAT = 0;
-
-// A field start seen off the clock, kept so that a second one agreeing with
-// it moves the clock (a camera that ignored the genlock).
-std::uint64_t OFFCLOCKSTART = 0;
-
-// Whole fields from FROM to START, when START lies that close to a field
-// boundary of FROM's fields.
-bool WHOLEFIELDS(std::uint64_t FROM, std::uint64_t START, std::int64_t* FIELDS) {
-  const auto D = static_cast<std::int64_t>(START - FROM);
-  constexpr auto F = static_cast<std::int64_t>(FIELD_NS);
-  const std::int64_t N = D >= 0 ? (D + F / 2) / F : -((F / 2 - D) / F);
-  const std::int64_t REST = D - N * F;
-  const std::uint64_t ABSN = static_cast<std::uint64_t>(N >= 0 ? N : -N);
-  std::uint64_t DRIFT = FIELDDRIFT_NS + ABSN * DRIFTPERFIELD_NS;
-  if (DRIFT > MOSTDRIFT_NS) DRIFT = MOSTDRIFT_NS;
-  *FIELDS = N;
-  return static_cast<std::uint64_t>(REST >= 0 ? REST : -REST) <= DRIFT;
-}
-
-bool ODDAFTER(std::int64_t FIELDS) { return (FIELDCLOCKODD == 255) != ((FIELDS & 1) != 0); }
-
-void SETFIELDCLOCK(std::uint64_t START, bool ODD) {
-  FIELDCLOCKSTART = START;
-  FIELDCLOCKODD = ODD ? 255 : 0;
-  OFFCLOCKSTART = 0;
-}
-
-// A field as this computer's clock places it.
-struct FIELDSTART {
-  std::uint64_t START;  // when its half-line 0 began
-  bool ODD;             // an odd field
-  bool SURE;            // START is known well enough to tell its syncs apart
-};
-
 // The last field placed: the next one is of the other kind.
-FIELDSTART LASTFIELD = {0, false, false};
+FieldStart LASTFIELD = {0, false, false};
 
 // Waits stable high after a field sync (the end of its broad pulses) and
-// places the field: sure when the rise was seen closely, checked before the
-// next broad pulse could have begun, and on the field clock.
-std::uint16_t PLACE(FIELDSTART* FIELD) {
-  LEVELCHANGE RISE;
+// has the field clock place the field.
+std::uint16_t PLACE(FieldStart* FIELD) {
+  LevelChange RISE;
   std::uint64_t CHECKED = 0;
   if (AWAITSTABLE(SIGNALBIT, &RISE, &CHECKED) != 255) return 0;
-  FIELD->START = RISE.MOMENT() - FIELDSYNCEND_NS;
-  // The kind follows from the whole fields since the clock's field, counted
-  // to the nearest, so a clock some way off (a genlock whose moment a pause
-  // blurred) still tells it.
-  std::int64_t N = 0;
-  const bool ONCLOCK = WHOLEFIELDS(FIELDCLOCKSTART, FIELD->START, &N);
-  FIELD->ODD = ODDAFTER(N);
-  FIELD->SURE = false;
-  if (!RISE.PLACED() || CHECKED - RISE.AFTER > STABLECHECK_NS) return 255;
-  std::int64_t SINCEOFF = 0;
-  if (!ONCLOCK && (OFFCLOCKSTART == 0 || !WHOLEFIELDS(OFFCLOCKSTART, FIELD->START, &SINCEOFF))) {
-    OFFCLOCKSTART = FIELD->START;
-    return 255;
-  }
-  FIELD->SURE = true;
-  SETFIELDCLOCK(FIELD->START, FIELD->ODD);
+  *FIELD = FIELDCLOCK.place(RISE, CHECKED);
   return 255;
 }
 
-std::uint16_t PLACEFIELD(FIELDSTART* FIELD) {
+std::uint16_t PLACEFIELD(FieldStart* FIELD) {
   if (PLACE(FIELD) != 255) return 0;
   LASTFIELD = *FIELD;
   return 255;
 }
 
-// Places in the field
-// -------------------
-// A field's syncs after its field sync are at half-lines 13-17 and then at
-// every even half-line; the module moves its idea of the field's start to
-// every sync it sees closely, so the line a sample came from follows from the
-// time it was requested, not from how many syncs went before.
-
-std::uint64_t SYNCAT(std::uint64_t START, std::uint32_t HALF) { return START + HALF * HALFLINE_NS; }
-
-// The half-line of the first sync after moment T.
-std::uint32_t NEXTSYNC(std::uint64_t START, std::uint64_t T) {
-  if (T < SYNCAT(START, FIRSTEVENTHALF)) return FIRSTEVENTHALF;
-  auto HALF = static_cast<std::uint32_t>((T - START) / HALFLINE_NS + 1);
-  if (HALF >= LINESYNCHALF && (HALF & 1) != 0) ++HALF;
-  return HALF;
-}
-
-// Takes a closely seen sync as the one it must be and moves START to it.
-void RESYNC(std::uint64_t& START, const LEVELCHANGE& SYNC, std::uint32_t* HALFSEEN = nullptr) {
-  if (!SYNC.PLACED()) return;
-  const std::uint64_t T = SYNC.MOMENT();
-  if (T + MATCH_NS < SYNCAT(START, FIRSTEVENTHALF)) return;
-  const std::uint64_t INTO = T + HALFLINE_NS / 2 - START;
-  const auto HALF = static_cast<std::uint32_t>(INTO / HALFLINE_NS);
-  if (HALF < FIRSTEVENTHALF || HALF >= FIELDHALFLINES) return;
-  if (HALF >= LINESYNCHALF && (HALF & 1) != 0) return;
-  const std::uint64_t AT = SYNCAT(START, HALF);
-  if ((T > AT ? T - AT : AT - T) > MATCH_NS) return;
-  START = START + T - AT;
-  if (HALFSEEN != nullptr) *HALFSEEN = HALF;
-}
-
-// When one sample's conversation happened.
-struct SAMPLETIMES {
-  LEVELCHANGE SYNC;         // the line's sync
-  std::uint64_t REQUESTED;  // just before the request
-  std::uint64_t DONE;       // after the last read
-};
-
-// The line a sample came from (-1: none of the field's lines) and whether
-// that is certain: either its line's sync was seen closely and the whole
-// conversation ended within INTIME_NS of it, or the field start (moved to
-// the last sync seen) puts the request and the last read well inside the
-// first INTIME_NS of one line.
-int SAMPLELINE(std::uint64_t& START, const SAMPLETIMES& T, bool* SURE) {
-  std::uint32_t HALF = 0;
-  RESYNC(START, T.SYNC, &HALF);
-  if (HALF >= LINEZEROHALF) {
-    *SURE = T.DONE - T.SYNC.AFTER <= INTIME_NS;
-    return static_cast<int>((HALF - LINEZEROHALF) / 2);
-  }
-  *SURE = false;
-  if (T.REQUESTED < SYNCAT(START, LINEZEROHALF)) return -1;
-  const auto LINE = static_cast<int>(((T.REQUESTED - START) / HALFLINE_NS - LINEZEROHALF) / 2);
-  const std::uint64_t SYNC = SYNCAT(START, LINEZEROHALF + 2 * static_cast<std::uint32_t>(LINE));
-  *SURE = T.REQUESTED >= SYNC + GUARD_NS && T.DONE + GUARD_NS <= SYNC + INTIME_NS;
-  return LINE;
-}
-
 // A line event that tells when its sync was seen.
-std::uint16_t TIMEDLINEEVENT(LEVELCHANGE* SYNC) {
+std::uint16_t TIMEDLINEEVENT(LevelChange* SYNC) {
   platform::WaitBound BOUND;
   if (!AWAITLEVEL(0, BOUND, SYNC)) return 0;
   IOPAUSE();
@@ -299,12 +139,12 @@ std::uint16_t TIMEDLINEEVENT(LEVELCHANGE* SYNC) {
 }
 
 // A sample read that tells when its conversation happened.
-std::uint16_t TIMEDSAMPLE(std::uint8_t* SAMPLE, SAMPLETIMES* TIMES) {
+std::uint16_t TIMEDSAMPLE(std::uint8_t* SAMPLE, SampleTimes* TIMES) {
   platform::WaitBound BOUND;
-  SAMPLETIMES T;
-  if (!AWAITLEVEL(0, BOUND, &T.SYNC)) return 0;
+  SampleTimes T{};
+  if (!AWAITLEVEL(0, BOUND, &T.sync)) return 0;
   IOPAUSE();
-  T.REQUESTED = NOW();
+  T.requested = NOW();
   outportb(CONTROLPORT, CTLREQUEST);
   SETTLE();
   outportb(CONTROLPORT, CTLSAMPLE);
@@ -313,7 +153,7 @@ std::uint16_t TIMEDSAMPLE(std::uint8_t* SAMPLE, SAMPLETIMES* TIMES) {
     if (BOUND.expired()) return 0;
   WRITECONTROL(CTLUPPER);
   const std::uint8_t S2 = inportb(STATUSPORT);
-  T.DONE = NOW();
+  T.done = NOW();
   *SAMPLE = static_cast<std::uint8_t>((S1 >> 4) | (S2 & 0x30));
   WRITECONTROL(CTLSAMPLE);
   if (TIMES != nullptr) *TIMES = T;
@@ -327,7 +167,8 @@ struct FIELDROWS {
   std::uint8_t* FIRST;
   std::size_t STEP;
   std::uint16_t FIRSTLINE;
-  std::uint16_t WANTED;   // rows 0..WANTED-1 are on lines of the field (at most FIELDLINES)
+  std::uint16_t
+      WANTED;  // rows 0..WANTED-1 are on lines of the field (at most realport::field_lines)
   std::uint16_t MISSING;  // wanted rows not yet taken in time
   std::uint8_t* HAVE;     // per wanted row: NOTREAD, TAKEN or LATE
   std::uint16_t COUNT;    // the column's pixel count
@@ -341,12 +182,13 @@ constexpr std::uint8_t TAKEN = 1;    // a sample surely in time
 constexpr std::uint8_t LATE = 2;     // only samples that may have been late
 
 // Per wanted row of each of a column's two fields: taken in time yet.
-std::uint8_t HAVEROWS[2][FIELDLINES];
+std::uint8_t HAVEROWS[2][realport::field_lines];
 
 FIELDROWS COLUMNROWS(std::uint8_t* FIRST, std::size_t STEP, std::uint16_t FIRSTLINE,
                      std::uint16_t ROWS, std::uint8_t* HAVE, std::uint16_t COUNT, bool SECOND) {
-  const std::uint16_t INFIELD =
-      FIRSTLINE < FIELDLINES ? static_cast<std::uint16_t>(FIELDLINES - FIRSTLINE) : 0;
+  const std::uint16_t INFIELD = FIRSTLINE < realport::field_lines
+                                    ? static_cast<std::uint16_t>(realport::field_lines - FIRSTLINE)
+                                    : 0;
   const std::uint16_t WANTED = ROWS < INFIELD ? ROWS : INFIELD;
   for (std::uint16_t I = WANTED; I < ROWS; ++I) FIRST[I * STEP] = 0;
   for (std::uint16_t I = 0; I < WANTED; ++I) HAVE[I] = NOTREAD;
@@ -367,7 +209,7 @@ bool WANTS(const FIELDROWS& R, int LINE) {
 // capture goes on meanwhile.
 constexpr int MAXPENDING = 4;
 FIELDROWS PENDING[2][MAXPENDING];
-std::uint8_t PENDINGHAVE[2][MAXPENDING][FIELDLINES];
+std::uint8_t PENDINGHAVE[2][MAXPENDING][realport::field_lines];
 int PENDINGS[2] = {0, 0};
 
 // The pixel count the digitizer has now, and the shortest time sending one
@@ -386,7 +228,7 @@ constexpr std::uint64_t SWITCH_NS = 25'000;
 struct FIELDPLAN {
   FIELDROWS* ROWS[MAXPENDING + 1];
   int N = 0;
-  int FIRSTLINE = FIELDLINES;
+  int FIRSTLINE = realport::field_lines;
   int LASTLINE = -1;
 
   FIELDPLAN(int KIND, FIELDROWS* FRESH) {
@@ -433,8 +275,8 @@ void COUNTFOR(int KIND, FIELDROWS* FRESH) {
 // still missing, and the row counts as taken only when the sample was surely
 // in time. Reads from the first line anyone wants to the last. Every waiting
 // column that had a line of this field counts a try. 0 when a wait gave up.
-std::uint16_t READFIELD(const FIELDSTART& F, FIELDROWS* FRESH) {
-  const FIELDPLAN PLAN(F.ODD ? 1 : 0, FRESH);
+std::uint16_t READFIELD(const FieldStart& F, FIELDROWS* FRESH) {
+  const FIELDPLAN PLAN(F.odd ? 1 : 0, FRESH);
   const int N = PLAN.N;
   FIELDROWS* const* ROWS = PLAN.ROWS;
   const int FIRSTLINE = PLAN.FIRSTLINE;
@@ -444,22 +286,23 @@ std::uint16_t READFIELD(const FIELDSTART& F, FIELDROWS* FRESH) {
 
   int EXPECTED = FIRSTLINE;  // the line the pixel count was sent for
   FIELDROWS* AT = PLAN.OWNER(FIRSTLINE, &EXPECTED);
-  std::uint64_t START = F.START;
+  realport::FieldPlace PLACE(F.start);
   WRITECONTROL(CTLREST);
   if (AT->COUNT != COUNTNOW) SENDPIXELCOUNT(AT->COUNT);
-  const std::uint32_t TARGET = LINEZEROHALF + 2u * static_cast<std::uint32_t>(FIRSTLINE);
-  while (NEXTSYNC(START, NOW()) < TARGET) {
-    LEVELCHANGE SYNC;
+  const std::uint32_t TARGET =
+      realport::line_zero_half + 2u * static_cast<std::uint32_t>(FIRSTLINE);
+  while (PLACE.next_sync(NOW()) < TARGET) {
+    LevelChange SYNC;
     if (TIMEDLINEEVENT(&SYNC) != 255) return 0;
-    RESYNC(START, SYNC);
+    PLACE.resync(SYNC);
   }
   WRITECONTROL(CTLSAMPLE);
   for (;;) {
     std::uint8_t SAMPLE;
-    SAMPLETIMES T;
+    SampleTimes T{};
     if (TIMEDSAMPLE(&SAMPLE, &T) != 255) return 0;
     bool SURE = false;
-    const int LINE = SAMPLELINE(START, T, &SURE);
+    const int LINE = PLACE.sample_line(T, &SURE);
     // The lines from the one the count was sent for up to this sample's
     // went by for this column: what it wanted of them was late.
     const int PASSED = LINE < LASTLINE ? LINE : LASTLINE;
@@ -532,26 +375,25 @@ bool SETTLEWAITING(int KIND) {
 std::uint16_t READWAITING(unsigned ROOMKINDS) {
   // Fields spent since a waiting column last got all its rows.
   for (std::uint32_t SPENT = 0;; ++SPENT) {
-    const bool DONE = ROOMKINDS == 0
-                          ? PENDINGS[0] + PENDINGS[1] == 0
-                          : ((ROOMKINDS & 1) == 0 || PENDINGS[0] < MAXPENDING) &&
-                                ((ROOMKINDS & 2) == 0 || PENDINGS[1] < MAXPENDING);
+    const bool DONE = ROOMKINDS == 0 ? PENDINGS[0] + PENDINGS[1] == 0
+                                     : ((ROOMKINDS & 1) == 0 || PENDINGS[0] < MAXPENDING) &&
+                                           ((ROOMKINDS & 2) == 0 || PENDINGS[1] < MAXPENDING);
     if (DONE) return 255;
     if (SPENT == MAXEXTRAFIELDS) {
       MISSINGSAMPLES = PENDINGS[0] != 0 ? PENDING[0][0].MISSING : PENDING[1][0].MISSING;
       return INCOMPLETE;
     }
-    const bool NEXTEVEN = LASTFIELD.SURE && LASTFIELD.ODD;
-    const bool GENLOCK = PENDINGS[1] != 0 && (!LASTFIELD.SURE || (NEXTEVEN && PENDINGS[0] == 0));
+    const bool NEXTEVEN = LASTFIELD.sure && LASTFIELD.odd;
+    const bool GENLOCK = PENDINGS[1] != 0 && (!LASTFIELD.sure || (NEXTEVEN && PENDINGS[0] == 0));
     if (GENLOCK) SENDPIXELCOUNT(0);
     if (GENLOCK)
       COUNTFOR(1, nullptr);
-    else if (LASTFIELD.SURE)
+    else if (LASTFIELD.sure)
       COUNTFOR(NEXTEVEN ? 0 : 1, nullptr);
-    FIELDSTART F;
+    FieldStart F;
     if (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255) return 0;
-    const int KIND = F.ODD ? 1 : 0;
-    if (!F.SURE || PENDINGS[KIND] == 0) continue;
+    const int KIND = F.odd ? 1 : 0;
+    if (!F.sure || PENDINGS[KIND] == 0) continue;
     SECONDFIELD = PENDING[KIND][0].SECOND ? 255 : 0;
     if (READFIELD(F, nullptr) != 255) return 0;
     ++RETAKENFIELDS;
@@ -660,10 +502,7 @@ void SENDPIXELCOUNT(std::uint16_t COUNT) {
   const std::uint64_t BEFORE = NOW();
   outportb(CONTROLPORT, CTLCOMMIT);
   COUNTNOW = COUNT;
-  if (COUNT == 0) {
-    GENLOCKAT = BEFORE + (NOW() - BEFORE) / 2;
-    SETFIELDCLOCK(GENLOCKAT, true);
-  }
+  if (COUNT == 0) FIELDCLOCK.genlock(BEFORE + (NOW() - BEFORE) / 2);
   SETTLE();
   WRITECONTROL(CTLREST);
   const std::uint64_t TOOK = NOW() - BEGUN;
@@ -722,11 +561,11 @@ std::uint16_t GETPICTURE() {
     REPORTRETAKES();
     return INCOMPLETE;
   };
-  const bool SOON = NOW() - GENLOCKAT < SOONAFTERGENLOCK_NS;
+  const bool SOON = FIELDCLOCK.soon_after_genlock(NOW());
   bool FIRSTODD = false;  // the kind of field the capture begins with
   std::uint32_t COLUMN = 0;
   bool CARRIED = false;  // CARRY, already placed, is the next column's field
-  FIELDSTART CARRY = {0, false, false};
+  FieldStart CARRY = {0, false, false};
   bool MORE;
   do {
     SECONDFIELD = 0;
@@ -743,10 +582,9 @@ std::uint16_t GETPICTURE() {
                    TWOFIELDS ? ROWS : 0, HAVEROWS[1], P, true)};
     const bool OTHER = !TWOFIELDS && (COLUMN & 1) != 0;
     bool WANTODD[2] = {FIRSTODD != OTHER, !FIRSTODD};
-    const bool LAST = Q->HMODE == LORES
-                          ? P + 2 >= 2 * Q->LASTPIXEL + PIXELCOUNTORIGIN
-                          : P + 1 >= Q->LASTPIXEL + PIXELCOUNTORIGIN;
-    FIELDSTART F;
+    const bool LAST = Q->HMODE == LORES ? P + 2 >= 2 * Q->LASTPIXEL + PIXELCOUNTORIGIN
+                                        : P + 1 >= Q->LASTPIXEL + PIXELCOUNTORIGIN;
+    FieldStart F;
     if (CARRIED) {
       // The field the column before gave up is this one's kind.
       F = CARRY;
@@ -754,8 +592,7 @@ std::uint16_t GETPICTURE() {
     } else {
       if (COLUMN != 0) {
         // Room among the waiting columns for this one's rows of either kind.
-        const unsigned ROOM =
-            (WANTODD[0] ? 2u : 1u) | (TWOFIELDS ? (WANTODD[1] ? 2u : 1u) : 0u);
+        const unsigned ROOM = (WANTODD[0] ? 2u : 1u) | (TWOFIELDS ? (WANTODD[1] ? 2u : 1u) : 0u);
         const std::uint16_t RESULT = READWAITING(ROOM);
         if (RESULT == 0) return GIVEUP();
         if (RESULT == INCOMPLETE) return ENDINCOMPLETE();
@@ -769,20 +606,20 @@ std::uint16_t GETPICTURE() {
       }
       if (PLACEFIELD(&F) != 255) return GIVEUP();
     }
-    if (COLUMN == 0 && !SOON) FIRSTODD = F.ODD;
+    if (COLUMN == 0 && !SOON) FIRSTODD = F.odd;
     WANTODD[0] = FIRSTODD != OTHER;
     WANTODD[1] = !FIRSTODD;
     // After a field lost to a pause (or a capture held back) the next field
     // may be of the other kind. A NONINTERLACED column then leaves it to the
     // column after it and waits for a field of its kind among the columns
     // PENDING; an INTERLACED one reads its second field's rows first.
-    const int FIRSTHALF = TWOFIELDS && F.SURE && F.ODD == WANTODD[1] ? 1 : 0;
-    const int FKIND = F.ODD ? 1 : 0;
-    if (!TWOFIELDS && F.SURE && F.ODD != WANTODD[0] && !LAST && PENDINGS[FKIND] < MAXPENDING) {
+    const int FIRSTHALF = TWOFIELDS && F.sure && F.odd == WANTODD[1] ? 1 : 0;
+    const int FKIND = F.odd ? 1 : 0;
+    if (!TWOFIELDS && F.sure && F.odd != WANTODD[0] && !LAST && PENDINGS[FKIND] < MAXPENDING) {
       CARRY = F;
       CARRIED = true;
     } else {
-      if (!TWOFIELDS && F.SURE && F.ODD != WANTODD[0]) {
+      if (!TWOFIELDS && F.sure && F.odd != WANTODD[0]) {
         if (PENDINGS[FKIND] != 0) {
           if (READFIELD(F, nullptr) != 255) return GIVEUP();
           ++RETAKENFIELDS;
@@ -792,7 +629,7 @@ std::uint16_t GETPICTURE() {
         if (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255) return GIVEUP();
       }
       SECONDFIELD = FIRSTHALF == 1 ? 255 : 0;
-      if (F.SURE && F.ODD == WANTODD[FIRSTHALF] && READFIELD(F, &HALVES[FIRSTHALF]) != 255)
+      if (F.sure && F.odd == WANTODD[FIRSTHALF] && READFIELD(F, &HALVES[FIRSTHALF]) != 255)
         return GIVEUP();
       if (TWOFIELDS) {
         // Rows 0, 2, 4 ... from one field, 1, 3, 5 ... from the other.
@@ -800,7 +637,7 @@ std::uint16_t GETPICTURE() {
         SECONDFIELD = H == 1 ? 255 : 0;
         COUNTFOR(WANTODD[H] ? 1 : 0, &HALVES[H]);
         if (WAITSYNCLOW() != 255 || PLACEFIELD(&F) != 255) return GIVEUP();
-        if (F.SURE && F.ODD == WANTODD[H] && READFIELD(F, &HALVES[H]) != 255) return GIVEUP();
+        if (F.sure && F.odd == WANTODD[H] && READFIELD(F, &HALVES[H]) != 255) return GIVEUP();
       }
     }
     if (SETTLEWAITING(0) || SETTLEWAITING(1)) return ENDINCOMPLETE();

@@ -17,10 +17,12 @@
 //
 // A sample is good only when it was requested and read within its video
 // line; a computer that stops the program now and then (a multi-tasking
-// system) makes some samples late. The module therefore knows the line of
-// every sample from the time since the field sync (moved to every line sync
-// it sees), never from a count of syncs alone, so a pause loses only the
-// samples it covers. Those are taken again in later fields of the same kind,
+// system) makes some samples late. The module therefore asks the capture's
+// timing model (realport/capture_timing.h) which line every sample came from
+// and whether surely in time, and which kind of field a field sync begins,
+// from the time since the field sync (moved to every line sync seen), never
+// from a count of syncs alone, so a pause loses only the samples it covers.
+// Those are taken again in later fields of the same kind,
 // at most MAXRETAKES fields a column; what was taken again is said on
 // standard error, and a sample still missing then ends the capture with
 // INCOMPLETE (2). On the emulated PC every sample is in time, and the port
@@ -28,6 +30,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "realport/capture_timing.h"
 
 // Kind of host computer; 5 is the only value used and it has no name.
 enum COMPUTER : std::uint16_t {};
@@ -85,19 +89,18 @@ std::uint16_t SYNCSPERFIELD();
 void SETPIXELCOUNT(std::uint16_t COUNT);
 
 // Module state; all of it 0 when the program starts.
-extern std::uint16_t DATAPORT;         // PRTBASE
-extern std::uint16_t STATUSPORT;       // PRTBASE + 1
-extern std::uint16_t CONTROLPORT;      // PRTBASE + 2
-extern IMAGEREQ* REQUESTPTR;           // the record given to INITIALIZEDIGITIZER
-extern std::uint16_t READYFLAG;        // 255 after INITIALIZEDIGITIZER
-extern std::uint16_t FIELDSYNCED;      // 255 once this capture did its full field sync
-extern std::uint16_t SECONDFIELD;      // 255 while the second field of an INTERLACED column is read
-extern std::uint8_t* COLUMNSTART;      // where the current column begins in the buffer
-extern std::uint64_t FIELDCLOCKSTART;  // start of the last field the module is sure of (its clock)
-extern std::uint16_t FIELDCLOCKODD;    // 255 when that field is odd
-extern std::uint32_t RETAKENSAMPLES;   // samples of this capture taken again
-extern std::uint32_t RETAKENFIELDS;    // fields of this capture read again
-extern std::uint32_t MISSINGSAMPLES;   // samples an INCOMPLETE capture could not take
+extern std::uint16_t DATAPORT;     // PRTBASE
+extern std::uint16_t STATUSPORT;   // PRTBASE + 1
+extern std::uint16_t CONTROLPORT;  // PRTBASE + 2
+extern IMAGEREQ* REQUESTPTR;       // the record given to INITIALIZEDIGITIZER
+extern std::uint16_t READYFLAG;    // 255 after INITIALIZEDIGITIZER
+extern std::uint16_t FIELDSYNCED;  // 255 once this capture did its full field sync
+extern std::uint16_t SECONDFIELD;  // 255 while the second field of an INTERLACED column is read
+extern std::uint8_t* COLUMNSTART;  // where the current column begins in the buffer
+extern realport::FieldClock FIELDCLOCK;  // which kind of field a field sync begins
+extern std::uint32_t RETAKENSAMPLES;     // samples of this capture taken again
+extern std::uint32_t RETAKENFIELDS;      // fields of this capture read again
+extern std::uint32_t MISSINGSAMPLES;     // samples an INCOMPLETE capture could not take
 
 // The steps of the port conversation. Only the operations above call them;
 // they are declared here so that tests can drive each one alone. A step that

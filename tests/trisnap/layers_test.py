@@ -18,7 +18,7 @@ MAY_USE = {
     "platform/interfaces": set(),
     "emulator": {"platform/interfaces"},
     "platform": {"platform/interfaces", "emulator"},
-    ".": {"platform"},
+    ".": {"platform", "realport"},
     "pcx": {".", "platform"},
     "png": {".", "platform"},
     "realport": {"platform/interfaces", "emulator"},

@@ -21,8 +21,7 @@ void reset_digitize_state() {
   FIELDSYNCED = 0;
   SECONDFIELD = 0;
   COLUMNSTART = nullptr;
-  FIELDCLOCKSTART = 0;
-  FIELDCLOCKODD = 0;
+  FIELDCLOCK = realport::FieldClock{};
   RETAKENSAMPLES = 0;
   RETAKENFIELDS = 0;
   MISSINGSAMPLES = 0;

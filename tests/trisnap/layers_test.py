@@ -31,21 +31,11 @@ MAY_USE = {
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
-def folder_of_source(relative):
-    if relative == "main.cpp":
-        return "main.cpp"
-    parts = relative.split("/")
+def folder_of(path):
+    """The folder a source file or an included header ("emulator/bus.h") is of."""
+    parts = path.split("/")
     if len(parts) == 1:
-        return "."
-    if parts[0] == "platform" and len(parts) > 2:
-        return "platform/" + parts[1]
-    return parts[0]
-
-
-def folder_of_header(name):
-    parts = name.split("/")
-    if len(parts) == 1:
-        return "."
+        return "main.cpp" if path == "main.cpp" else "."
     if parts[0] == "platform" and len(parts) > 2:
         return "platform/" + parts[1]
     return parts[0]
@@ -60,13 +50,13 @@ def folder_graph(source_root):
                 continue
             path = os.path.join(directory, name)
             relative = os.path.relpath(path, source_root)
-            folder = folder_of_source(relative)
+            folder = folder_of(relative)
             if folder not in MAY_USE:
                 faults.append(f"{relative}: folder {folder} has no rule")
                 continue
             with open(path, encoding="utf-8") as source:
                 for header in INCLUDE.findall(source.read()):
-                    target = folder_of_header(header)
+                    target = folder_of(header)
                     if not os.path.exists(os.path.join(source_root, header)):
                         continue  # not one of trisnap's headers
                     if target == folder:

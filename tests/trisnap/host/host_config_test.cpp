@@ -20,32 +20,23 @@ HostConfig config_of(const Settings& settings) {
   });
 }
 
+// The machine's settings are MachineConfig's (machine_test.cpp); here they
+// only have to come through.
 TEST(HostConfig, EachSettingReachesItsField) {
   const HostConfig none = config_of({});
   EXPECT_EQ(none.machine.scene_file, "");
-  EXPECT_TRUE(none.machine.digitizer_present);
-  EXPECT_TRUE(none.machine.vga_present);
-  EXPECT_FALSE(none.machine.realtime);
-  EXPECT_EQ(none.machine.memory_bytes, emulator::LargeHeap::default_capacity);
   EXPECT_EQ(none.display, "");
   EXPECT_EQ(none.screen_dump_dir, "");
   EXPECT_EQ(none.trace_file, "");
   EXPECT_EQ(none.port_device, "");
-  EXPECT_TRUE(none.machine.warnings.empty());
 
   const HostConfig all = config_of({{"TRISNAP_SCENE", "/tmp/s.pgm"},
-                                    {"TRISNAP_DIGITIZER", "absent"},
-                                    {"TRISNAP_VGA", "absent"},
-                                    {"TRISNAP_REALTIME", "1"},
                                     {"TRISNAP_MEMORY", "300"},
                                     {"TRISNAP_DISPLAY", "term"},
                                     {"TRISNAP_SCREENDUMP", "/tmp/dumps"},
                                     {"TRISNAP_TRACE", "/tmp/trace.txt"},
                                     {"TRISNAP_PORT", "/dev/parport1"}});
   EXPECT_EQ(all.machine.scene_file, "/tmp/s.pgm");
-  EXPECT_FALSE(all.machine.digitizer_present);
-  EXPECT_FALSE(all.machine.vga_present);
-  EXPECT_TRUE(all.machine.realtime);
   EXPECT_EQ(all.machine.memory_bytes, 300u * 1024);
   EXPECT_EQ(all.display, "term");
   EXPECT_EQ(all.screen_dump_dir, "/tmp/dumps");

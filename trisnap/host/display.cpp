@@ -15,9 +15,11 @@ Display::~Display() {
   adapter_.remove_observer(this);
 }
 
-void Display::tick(clock::time_point now) {
-  if (finished_ || now - last_redraw_ < frame_interval) return;
+void Display::tick(clock::time_point now, bool drawn) {
+  if (finished_) return;
+  if (!(drawn && new_mode_) && now - last_redraw_ < frame_interval) return;
   last_redraw_ = now;
+  if (drawn) new_mode_ = false;
   if (!adapter_.graphics()) return;
   render(adapter_, frame_);
   presenter_->show(frame_);
@@ -33,6 +35,7 @@ void Display::mode_changing(const emulator::VgaAdapter& adapter, emulator::Video
   }
   if (next == emulator::VideoMode::text) presenter_->show_text();
   last_redraw_ = {};  // show the new mode at the next tick
+  new_mode_ = true;
 }
 
 void Display::finish() {

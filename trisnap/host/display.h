@@ -3,11 +3,15 @@
 // a graphics screen is left.
 //
 // Nothing here runs on its own. The console services call refresh() while
-// the program waits or tests for a key, and the machine's clock, watched,
-// calls time_passed() every millisecond of virtual time, so the screen is
-// shown as it is also while a capture runs. Either only looks at the wall
-// clock unless a frame interval has passed; a redraw costs wall time and
-// never virtual time, so the captures and their port accesses stay the same.
+// the program waits or tests for a key (on a host port, the port calls it
+// between the columns of a capture), and the machine's clock, watched, calls
+// time_passed() every millisecond of virtual time, so the screen is shown as
+// it is also while a capture runs. Either only looks at the wall clock
+// unless a frame interval has passed, except that the first refresh() after
+// a mode change shows the new mode at once: the program has drawn its
+// picture then and goes on to wait or to capture the next. A redraw costs
+// wall time and never virtual time, so the captures and their port accesses
+// stay the same.
 #pragma once
 
 #include <chrono>
@@ -37,10 +41,11 @@ class Display final : public emulator::ScreenObserver,
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
 
-  // Redraws when the last redraw is at least a frame interval old.
-  void tick(clock::time_point now = clock::now());
+  // Redraws when the last redraw is at least a frame interval old, or, when
+  // `drawn`, when the mode changed since the last redraw.
+  void tick(clock::time_point now = clock::now(), bool drawn = false);
 
-  void refresh() override { tick(); }
+  void refresh() override { tick(clock::now(), true); }
   void time_passed() override { tick(); }
   // A person sees the screen (the presenter is not the one that shows nothing).
   bool watched() const { return !finished_ && presenter_->watched(); }
@@ -59,6 +64,7 @@ class Display final : public emulator::ScreenObserver,
   std::optional<ScreenDump> dump_;
   Frame frame_;                      // reused for every redraw and dump
   clock::time_point last_redraw_{};  // zero: the next tick redraws
+  bool new_mode_ = false;            // the mode changed since the last refresh() redrew
   bool finished_ = false;
 };
 

@@ -75,6 +75,7 @@ Station::Station(const HostConfig& config, SceneSource scenes) {
   // meant for them take wall time.
   if (display_->watched()) {
     machine_->clock().set_watcher(display_.get(), watch_interval_ns);
+    if (host_port_) host_port_->set_host(display_.get());
     machine_->console().set_wall_waits(true);
   }
   binding_ = host_port_
@@ -85,6 +86,7 @@ Station::Station(const HostConfig& config, SceneSource scenes) {
 Station::~Station() {
   binding_.reset();
   machine_->clock().set_watcher(nullptr, 0);
+  if (host_port_) host_port_->set_host(nullptr);
   machine_->console().set_wall_waits(false);
   display_->finish();
   machine_->console().connect(no_keys_, nullptr);

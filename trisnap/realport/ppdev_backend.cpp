@@ -47,13 +47,16 @@ void PpdevBackend::out(std::uint16_t port, std::uint8_t value) {
 }
 
 void PpdevBackend::mask_interrupts() {
+  if (host_ != nullptr && !masked_) host_->refresh();
   masked_ = true;
   realtime_.raise();
 }
 
 void PpdevBackend::unmask_interrupts() {
+  const bool was_masked = masked_;
   masked_ = false;
   realtime_.lower();
+  if (host_ != nullptr && was_masked) host_->refresh();
 }
 
 void PpdevBackend::pause_ns(std::uint64_t ns) { spin_ns(ns); }

@@ -14,6 +14,12 @@
 // waits are measured on. Masking interrupts, which user space cannot do,
 // raises the process to a real-time priority instead, and unmasking drops
 // it again (realtime.h).
+//
+// The emulated PC's clock, which tells the screen a person watches when to
+// look at the wall clock, stands still here; the host is told instead that
+// the screen may be redrawn each time the program unmasks interrupts and
+// just before it masks them (between two columns of a capture, say), and
+// never while they are masked.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +27,7 @@
 #include <string>
 
 #include "emulator/clock.h"
+#include "emulator/host_link.h"
 #include "emulator/pit.h"
 #include "platform/interfaces/port_backend.h"
 #include "platform/interfaces/time_source.h"
@@ -46,6 +53,9 @@ class PpdevBackend final : public platform::PortBackend, public platform::TimeSo
   void pause_ns(std::uint64_t ns) override;
   std::uint64_t now_ns() const override;
 
+  // Tells `host` (null: nobody) around every stretch of masked interrupts.
+  void set_host(emulator::HostLink* host) { host_ = host; }
+
   const RealtimeScheduling& realtime() const { return realtime_; }
 
  private:
@@ -60,6 +70,7 @@ class PpdevBackend final : public platform::PortBackend, public platform::TimeSo
   emulator::Clock timer_clock_;
   emulator::Pit2 timer_;
   RealtimeScheduling realtime_;
+  emulator::HostLink* host_ = nullptr;
   bool masked_ = false;
 };
 

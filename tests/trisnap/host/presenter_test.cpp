@@ -198,5 +198,27 @@ TEST(DisplayPacing, RedrawsAtMostEveryFrameInterval) {
   EXPECT_EQ(log, (std::vector<std::string>{"text"})) << "nothing after the end";
 }
 
+// The clock's ticks while a new mode's picture is drawn show it half drawn;
+// the first refresh after the drawing (a wait, a capture between columns)
+// shows the finished picture at once, and later ones keep to the interval.
+TEST(DisplayPacing, TheFirstRefreshAfterAModeChangeShowsWhatWasDrawn) {
+  VgaAdapter vga;
+  std::vector<std::string> log;
+  Display display(vga, std::make_unique<RecordingPresenter>(&log), std::nullopt);
+  const auto t0 = Display::clock::now();
+  using std::chrono::milliseconds;
+
+  vga.set_mode(VideoMode::ega640x200);
+  display.tick(t0);                            // the clock, while drawing
+  display.tick(t0 + milliseconds(5), true);    // drawn
+  display.tick(t0 + milliseconds(6), true);
+  display.tick(t0 + milliseconds(10));
+  EXPECT_EQ(log, (std::vector<std::string>{"frame 640x200", "frame 640x200"}));
+
+  log.clear();
+  display.tick(t0 + milliseconds(40), true);
+  EXPECT_EQ(log, (std::vector<std::string>{"frame 640x200"})) << "then at the frame interval";
+}
+
 }  // namespace
 }  // namespace host

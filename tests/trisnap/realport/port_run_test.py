@@ -12,7 +12,10 @@ now and then as a busy computer does:
   - every sample answered too late: the first picture is incomplete, the
     program says so and ends with status 243 (-13), no file is written;
   - a port that cannot be had (missing, no permission, held by another
-    program): one line on stderr, status 3, nothing on stdout.
+    program): one line on stderr, status 3, nothing on stdout;
+  - a whole run on a pseudo-terminal with the terminal presenter: each
+    picture reaches the terminal while the next one is captured, the
+    640x200 one before the 640x480 capture has ended.
 """
 
 import os
@@ -28,8 +31,11 @@ from PIL import Image
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
+
 from capture_pcx_test import first_difference, predicted, write_scene
 from run_helpers import Failures, program_argument
+from terminal_view_test import Terminal, clean_env, on_terminal, pictures
 
 STANDIN_PATH = "/dev/parport-standin"
 
@@ -77,6 +83,42 @@ def check_pictures(check, work, what):
         os.remove(name)
 
 
+def standin_env(**settings):
+    return dict(TRISNAP_PORT=STANDIN_PATH, TRISNAP_STANDIN_PATH=STANDIN_PATH,
+                TRISNAP_STANDIN_CLOCK="virtual", TRISNAP_STANDIN_SCENE="scene.pgm",
+                LD_PRELOAD=os.path.abspath(sys.argv[2]), **settings)
+
+
+def check_screen_on_terminal(trisnap, work, check):
+    """Each picture on the terminal while the next capture runs: the 320x200
+    one before the 640x200 one is drawn, the 640x200 one before the 640x480
+    one, which is drawn only once its capture has ended. The keys are typed
+    ahead, so the run goes through without a pause of its own."""
+    dumps = os.path.join(work, "dumps")
+    os.mkdir(dumps)
+    env = clean_env(**standin_env(TRISNAP_DISPLAY="term", TRISNAP_SCREENDUMP=dumps))
+    term = Terminal([trisnap, "-o", "scene"], env, work, typed=b"xy")
+    check(term.typed_in, "terminal: the terminal never took the keys in")
+    status = term.finish(timeout=300)
+    check(status == 0, "terminal: exit status %r" % status)
+    names = ("320x200", "640x200", "640x480")
+    shots = sorted(os.listdir(dumps))[-3:]
+    if len(shots) < 3:
+        check(False, "terminal: screen dumps %s" % shots)
+        return
+    expected = [on_terminal(os.path.join(dumps, d)) for d in shots]
+    first = {}
+    for at, picture in pictures(bytes(term.out)):
+        if picture in expected and picture not in first:
+            first[picture] = at
+    for name, picture in zip(names, expected):
+        check(picture in first, "terminal: the %s picture never reached the terminal" % name)
+    order = [first.get(p) for p in expected]
+    check(None in order or order == sorted(order), "terminal: pictures out of order %s" % order)
+    for name in pcx_files(work):
+        os.remove(os.path.join(work, name))
+
+
 def main():
     trisnap = program_argument()
     failures = Failures()
@@ -85,6 +127,8 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         write_scene(os.path.join(work, "scene.pgm"))
+
+        check_screen_on_terminal(trisnap, work, check)
 
         done = run(trisnap, work, pauses)
         said = done.stderr.decode()

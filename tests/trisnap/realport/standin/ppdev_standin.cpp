@@ -33,7 +33,9 @@
 //                                 takes 1 us, each clock reading 20 ns, a
 //                                 pause its length; while the device is open
 //                                 a clock reading may pause too, as the
-//                                 process may stop anywhere. Runs are
+//                                 process may stop anywhere. A sleep on the
+//                                 monotonic clock (nanosleep, clock_nanosleep)
+//                                 passes its length at once. Runs are
 //                                 deterministic.
 //   otherwise                     the model runs on the wall clock (the
 //                                 monotonic clock) and every call also makes
@@ -370,6 +372,41 @@ STANDIN_EXPORT int clock_gettime(clockid_t id, timespec* t) {
   if (made_device != nullptr && made_device->fd >= 0) time.virtual_ns += made_device->stalls.draw();
   t->tv_sec = static_cast<time_t>(time.virtual_ns / 1'000'000'000u);
   t->tv_nsec = static_cast<long>(time.virtual_ns % 1'000'000'000u);
+  return 0;
+}
+
+namespace {
+
+// A sleep on the virtual clock: its length passes at once.
+int virtual_sleep(const timespec* length) {
+  if (length->tv_sec < 0 || length->tv_nsec < 0 || length->tv_nsec >= 1'000'000'000) return EINVAL;
+  TimeSource::get().virtual_ns += static_cast<std::uint64_t>(length->tv_sec) * 1'000'000'000u +
+                                  static_cast<std::uint64_t>(length->tv_nsec);
+  return 0;
+}
+
+using NanosleepFn = int (*)(const timespec*, timespec*);
+using ClockNanosleepFn = int (*)(clockid_t, int, const timespec*, timespec*);
+
+}  // namespace
+
+STANDIN_EXPORT int nanosleep(const timespec* length, timespec* left) {
+  static const NanosleepFn real = next<NanosleepFn>("nanosleep");
+  if (!TimeSource::get().virtual_clock) return real(length, left);
+  const int error = virtual_sleep(length);
+  if (error == 0) return 0;
+  errno = error;
+  return -1;
+}
+
+STANDIN_EXPORT int clock_nanosleep(clockid_t id, int flags, const timespec* length, timespec* left) {
+  static const ClockNanosleepFn real = next<ClockNanosleepFn>("clock_nanosleep");
+  TimeSource& time = TimeSource::get();
+  if (!time.virtual_clock || id != CLOCK_MONOTONIC) return real(id, flags, length, left);
+  if ((flags & TIMER_ABSTIME) == 0) return virtual_sleep(length);
+  const std::uint64_t until = static_cast<std::uint64_t>(length->tv_sec) * 1'000'000'000u +
+                              static_cast<std::uint64_t>(length->tv_nsec);
+  if (until > time.virtual_ns) time.virtual_ns = until;
   return 0;
 }
 

@@ -1,8 +1,9 @@
 #include "digitize.h"
 
 #include <cstddef>
-#include <cstdio>
+#include <string>
 
+#include "platform/console.h"
 #include "platform/ports.h"
 #include "realport/capture_timing.h"
 
@@ -403,16 +404,38 @@ std::uint16_t READWAITING(unsigned ROOMKINDS) {
   }
 }
 
-// Says on standard error what a capture had to take again, if anything.
+// The words of a retake note, and of the sum of several about one picture.
+std::string RETAKEWORDS(std::uint64_t SAMPLES, std::uint64_t FIELDS) {
+  return std::to_string(SAMPLES) + " samples taken again in " + std::to_string(FIELDS) +
+         " more fields";
+}
+
+std::string SUMMEDRETAKES(const std::string& PICTURE, const std::uint64_t* COUNTS,
+                          std::uint64_t CAPTURES) {
+  const std::string WHICH =
+      CAPTURES == 1 ? PICTURE + " picture: "
+                    : PICTURE + " picture, " + std::to_string(CAPTURES) + " captures: ";
+  return WHICH + RETAKEWORDS(COUNTS[0], COUNTS[1]);
+}
+
+// Tells the person running the program what a capture had to take again,
+// if anything: a tally of the picture's retakes, and what was still missing.
 void REPORTRETAKES() {
   if (RETAKENFIELDS == 0 && MISSINGSAMPLES == 0) return;
-  std::fprintf(stderr, "trisnap: %u samples taken again in %u more fields\n",
-               static_cast<unsigned>(RETAKENSAMPLES), static_cast<unsigned>(RETAKENFIELDS));
+  const IMAGEREQ* Q = REQUESTPTR;
+  platform::Note RETAKES;
+  RETAKES.text = RETAKEWORDS(RETAKENSAMPLES, RETAKENFIELDS);
+  RETAKES.tally = std::to_string(Q->LASTPIXEL - Q->FIRSTPIXEL) + "x" +
+                  std::to_string(Q->LASTLINE - Q->FIRSTLINE);
+  RETAKES.counts[0] = RETAKENSAMPLES;
+  RETAKES.counts[1] = RETAKENFIELDS;
+  RETAKES.summed = SUMMEDRETAKES;
+  console::note(RETAKES);
   if (MISSINGSAMPLES != 0)
-    std::fprintf(stderr,
-                 "trisnap: capture incomplete: %u samples of a column not taken in time "
-                 "within %u more fields\n",
-                 static_cast<unsigned>(MISSINGSAMPLES), static_cast<unsigned>(MAXRETAKES));
+    console::note(platform::plain_note(
+        "capture incomplete: " + std::to_string(MISSINGSAMPLES) +
+        " samples of a column not taken in time within " + std::to_string(MAXRETAKES) +
+        " more fields"));
 }
 
 }  // namespace

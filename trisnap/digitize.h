@@ -23,8 +23,9 @@
 // from the time since the field sync (moved to every line sync seen), never
 // from a count of syncs alone, so a pause loses only the samples it covers.
 // Those are taken again in later fields of the same kind,
-// at most MAXRETAKES fields a column; what was taken again is said on
-// standard error, and a sample still missing then ends the capture with
+// at most MAXRETAKES fields a column; what was taken again is said in a
+// note (console::note, one tally for each picture), and a sample still
+// missing then ends the capture with
 // INCOMPLETE (2). On the emulated PC every sample is in time, and the port
 // conversation is the plain one: one field per column, two when INTERLACED.
 #pragma once

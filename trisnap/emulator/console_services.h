@@ -46,6 +46,12 @@ class ConsoleServices {
   int read_char();
   void delay_ms(std::uint32_t ms);
 
+  // Tells the host the note, or says it on standard error without a host.
+  void note(const platform::Note& note) {
+    if (host_ != nullptr) host_->note(note);
+    else platform::say(note);
+  }
+
   void set_wall_waits(bool on);
   bool wall_waits() const { return wall_waits_; }
 

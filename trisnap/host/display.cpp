@@ -1,5 +1,7 @@
 #include "host/display.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace host {
@@ -33,7 +35,10 @@ void Display::mode_changing(const emulator::VgaAdapter& adapter, emulator::Video
     render(adapter, frame_);
     dump_->write(frame_);
   }
-  if (next == emulator::VideoMode::text) presenter_->show_text();
+  if (next == emulator::VideoMode::text) {
+    presenter_->show_text();
+    say_held();
+  }
   last_redraw_ = {};  // show the new mode at the next tick
   new_mode_ = true;
 }
@@ -47,6 +52,35 @@ void Display::finish() {
   presenter_->show_text();
   presenter_ = std::make_unique<NullPresenter>();  // closes a window now, not never
   finished_ = true;
+  say_held();
+}
+
+void Display::note(const platform::Note& note) {
+  // Standard output first, as on the text screen the two keep their order.
+  std::fflush(stdout);
+  if (presenter_->hides(STDERR_FILENO)) {
+    held_.push_back(note);
+  } else {
+    platform::say(note);
+  }
+}
+
+void Display::say_held() {
+  std::fflush(stdout);
+  for (std::size_t i = 0; i < held_.size();) {
+    platform::Note sum = held_[i];
+    std::uint64_t notes = 1;
+    for (++i; i < held_.size() && !sum.tally.empty() && held_[i].tally == sum.tally &&
+              held_[i].summed == sum.summed;
+         ++i, ++notes) {
+      sum.counts[0] += held_[i].counts[0];
+      sum.counts[1] += held_[i].counts[1];
+    }
+    if (!sum.tally.empty() && sum.summed != nullptr)
+      sum.text = sum.summed(sum.tally, sum.counts, notes);
+    platform::say(sum);
+  }
+  held_.clear();
 }
 
 }  // namespace host

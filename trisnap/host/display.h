@@ -12,11 +12,18 @@
 // picture then and goes on to wait or to capture the next. A redraw costs
 // wall time and never virtual time, so the captures and their port accesses
 // stay the same.
+//
+// Notes for the person running the program are said on standard error as
+// they come, unless the presenter's picture hides standard error (the
+// terminal presenter's alternate screen on the terminal standard error
+// writes to): then they are held, and said in order once the text screen is
+// back, tallies about one picture that follow one another summed in one.
 #pragma once
 
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "emulator/clock.h"
 #include "emulator/host_link.h"
@@ -51,6 +58,7 @@ class Display final : public emulator::ScreenObserver,
   bool watched() const { return !finished_ && presenter_->watched(); }
   // A key pressed where the screen is shown.
   std::optional<int> poll_key() override { return presenter_->poll_key(); }
+  void note(const platform::Note& note) override;
 
   // The program ends: a graphics screen still showing is dumped, and the
   // presenter returns to the text screen and is closed.
@@ -59,11 +67,15 @@ class Display final : public emulator::ScreenObserver,
   void mode_changing(const emulator::VgaAdapter& adapter, emulator::VideoMode next) override;
 
  private:
+  // The text screen is back: says the held notes.
+  void say_held();
+
   emulator::VgaAdapter& adapter_;
   std::unique_ptr<Presenter> presenter_;
   std::optional<ScreenDump> dump_;
   Frame frame_;                      // reused for every redraw and dump
   clock::time_point last_redraw_{};  // zero: the next tick redraws
+  std::vector<platform::Note> held_;  // notes for when the text screen is back
   bool new_mode_ = false;            // the mode changed since the last refresh() redrew
   bool finished_ = false;
 };

@@ -21,6 +21,8 @@ class Presenter {
   virtual std::optional<int> poll_key() { return std::nullopt; }
   // A person sees what this presenter shows.
   virtual bool watched() const { return true; }
+  // What is written to `fd` is hidden now by what this presenter shows.
+  virtual bool hides(int /*fd*/) const { return false; }
 };
 
 enum class PresenterKind { none, term, sdl };

@@ -1,6 +1,7 @@
 #include "host/presenter_term.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -155,6 +156,13 @@ void TermPresenter::flush() {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+}
+
+bool TermPresenter::hides(int fd) const {
+  if (!showing_ || isatty(fd) != 1) return false;
+  struct stat mine {};
+  struct stat theirs {};
+  return fstat(fd_, &mine) == 0 && fstat(fd, &theirs) == 0 && mine.st_rdev == theirs.st_rdev;
 }
 
 void TermPresenter::show_text() {

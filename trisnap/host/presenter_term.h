@@ -39,6 +39,8 @@ class TermPresenter final : public Presenter {
 
   void show(const Frame& frame) override;
   void show_text() override;
+  // While a frame is up on the alternate screen, of the terminal `fd` is.
+  bool hides(int fd) const override;
 
  private:
   CellGrid grid() const;

@@ -33,6 +33,8 @@ void delay_ms(std::uint32_t ms) {
   platform::bound().machine().console().delay_ms(ms);
 }
 
+void note(const platform::Note& note) { platform::bound().machine().console().note(note); }
+
 void* alloc_zeroed(std::uint32_t count, std::uint32_t size) {
   return platform::bound().machine().console().alloc_zeroed(count, size);
 }

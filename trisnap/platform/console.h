@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/note.h"
+
 namespace console {
 
 // Clears the text screen (only when standard output is a terminal).
@@ -33,6 +35,11 @@ int read_char();
 
 // Waits `ms` milliseconds of machine time.
 void delay_ms(std::uint32_t ms);
+
+// A note for the person running the program (note.h): said on standard
+// error at once, or, while a graphics screen covers the terminal that
+// standard error writes to, once the text screen is back.
+void note(const platform::Note& note);
 
 // A zero-filled block of count x size bytes (the product may exceed 64 KiB),
 // or null when the product does not fit in 32 bits or the memory for large

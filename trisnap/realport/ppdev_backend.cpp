@@ -50,6 +50,11 @@ void PpdevBackend::mask_interrupts() {
   if (host_ != nullptr && !masked_) host_->refresh();
   masked_ = true;
   realtime_.raise();
+  const std::string refused = realtime_.take_note();
+  if (refused.empty()) return;
+  const platform::Note note = platform::plain_note(refused);
+  if (host_ != nullptr) host_->note(note);
+  else platform::say(note);
 }
 
 void PpdevBackend::unmask_interrupts() {

@@ -13,7 +13,8 @@
 // Pauses spin on the monotonic clock, which is also the time the program's
 // waits are measured on. Masking interrupts, which user space cannot do,
 // raises the process to a real-time priority instead, and unmasking drops
-// it again (realtime.h).
+// it again (realtime.h); what the system refused of that is a note to the
+// host (on standard error without one).
 //
 // The emulated PC's clock, which tells the screen a person watches when to
 // look at the wall clock, stands still here; the host is told instead that

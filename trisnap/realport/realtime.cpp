@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -52,17 +51,16 @@ RealtimeScheduling::RealtimeScheduling() {
 RealtimeScheduling::~RealtimeScheduling() { lower(); }
 
 void RealtimeScheduling::raise() {
+  asked_ = true;
   if (!fifo_allowed_ || raised_) return;
   sched_param param{};
   param.sched_priority = priority;
   if (sched_setscheduler(0, SCHED_FIFO, &param) != 0) {
     fifo_allowed_ = false;
     refuse("real-time priority", errno);
-    note_once();
     return;
   }
   raised_ = true;
-  note_once();
 }
 
 void RealtimeScheduling::lower() {
@@ -80,13 +78,12 @@ void RealtimeScheduling::refuse(const char* what, int error_number) {
   refused_ += ")";
 }
 
-// Said at the first capture rather than at start-up, when the user is
+// Told at the first capture rather than at start-up, when the user is
 // watching the captures.
-void RealtimeScheduling::note_once() {
-  if (noted_ || refused_.empty()) return;
+std::string RealtimeScheduling::take_note() {
+  if (!asked_ || noted_ || refused_.empty()) return {};
   noted_ = true;
-  std::fprintf(stderr, "trisnap: no %s; samples may be late more often and be taken again\n",
-               refused_.c_str());
+  return "no " + refused_ + "; samples may be late more often and be taken again";
 }
 
 }  // namespace host

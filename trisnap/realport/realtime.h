@@ -6,8 +6,8 @@
 // memory locked so that no page fault stops it; unmasking drops it back to
 // the ordinary priority, so that between columns the rest of the system
 // runs. Whatever the system refuses (without root or CAP_SYS_NICE,
-// CAP_IPC_LOCK) is said once on standard error, and the capture goes on
-// without it.
+// CAP_IPC_LOCK) is told once, at the first capture (take_note), and the
+// capture goes on without it.
 #pragma once
 
 #include <string>
@@ -31,15 +31,18 @@ class RealtimeScheduling {
   void lower();
 
   bool raised() const { return raised_; }
-  // What the system refused, as said on standard error; empty when nothing.
+  // What the system refused; empty when nothing.
   const std::string& refused() const { return refused_; }
+  // The note on what the system refused, once raise() was first asked for;
+  // empty when nothing was refused, or the note was taken before.
+  std::string take_note();
 
  private:
   void refuse(const char* what, int error_number);
-  void note_once();
 
   bool fifo_allowed_ = true;
   bool raised_ = false;
+  bool asked_ = false;  // raise() was called
   bool noted_ = false;
   std::string refused_;
 };

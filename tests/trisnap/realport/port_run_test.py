@@ -15,10 +15,15 @@ now and then as a busy computer does:
     program): one line on stderr, status 3, nothing on stdout;
   - a whole run on a pseudo-terminal with the terminal presenter: each
     picture reaches the terminal while the next one is captured, the
-    640x200 one before the 640x480 capture has ended.
+    640x200 one before the 640x480 capture has ended;
+  - the notes on what was taken again, on that terminal: none while a
+    picture is up, then all in order once the text screen is back, one for
+    each picture, the focus window's captures summed in one; with standard
+    error not the terminal, one note per capture as it comes.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -35,7 +40,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from capture_pcx_test import first_difference, predicted, write_scene
 from run_helpers import Failures, program_argument
-from terminal_view_test import Terminal, clean_env, on_terminal, pictures
+from terminal_view_test import LEAVE_ALTERNATE, Terminal, clean_env, on_terminal, pictures
 
 STANDIN_PATH = "/dev/parport-standin"
 
@@ -119,6 +124,52 @@ def check_screen_on_terminal(trisnap, work, check):
         os.remove(os.path.join(work, name))
 
 
+RETAKE_NOTE = r"\d+ samples taken again in \d+ more fields"
+
+
+def run_on_terminal(trisnap, work, stalls, wrap=()):
+    """A run on a pseudo-terminal that lets the focus window capture a few
+    times (the terminal presenter writes a picture that stays again each
+    second of the stand-in's clock, and a focus capture takes seconds of it)
+    before the first key; what the terminal got."""
+    env = clean_env(**standin_env(TRISNAP_DISPLAY="term", TRISNAP_STANDIN_STALLS=stalls))
+    term = Terminal(list(wrap) + [trisnap, "-o", "scene"], env, work)
+    focused = term.read_until(lambda o: len(pictures(bytes(o))) >= 16, 300)
+    os.write(term.master, b"x")
+    saved = term.read_until(lambda o: os.path.exists(os.path.join(work, "SCENEHR.PCX")), 300)
+    os.write(term.master, b"y")
+    status = term.finish(timeout=300)
+    for name in pcx_files(work):
+        os.remove(os.path.join(work, name))
+    return focused and saved, status, bytes(term.out)
+
+
+def check_notes_held(trisnap, work, check):
+    stalls = "100000,100,2000,50000,7"
+    ran, status, out = run_on_terminal(trisnap, work, stalls)
+    check(ran and status == 0, "held notes: ran %s, status %r" % (ran, status))
+    end = out.rfind(LEAVE_ALTERNATE)
+    check(out.find(b"trisnap:") > end, "held notes: a note over the picture at %d (the text "
+          "screen is back at %d)" % (out.find(b"trisnap:"), end))
+    said = out[end + len(LEAVE_ALTERNATE):].decode(errors="replace").splitlines()
+    shape = re.compile(r"trisnap: (\d+x\d+) picture(, (\d+) captures)?: " + RETAKE_NOTE + "$")
+    notes = [shape.match(line) for line in said if line.startswith("trisnap:")]
+    check(None not in notes and [n.group(1) for n in notes] == ["100x100", "320x200", "640x200",
+                                                               "640x480"], "held notes: %r" % said)
+    check(None not in notes and notes[:1] != [] and notes[0].group(3) is not None and
+          int(notes[0].group(3)) >= 2, "held notes: the focus captures not summed: %r" % said)
+
+    # Standard error to a file: the notes come there as they come.
+    ran, status, out = run_on_terminal(trisnap, work, stalls,
+                                       wrap=("/bin/sh", "-c", 'exec "$0" "$@" 2>notes.txt'))
+    check(ran and status == 0, "notes to a file: ran %s, status %r" % (ran, status))
+    check(b"trisnap:" not in out, "notes to a file: a note on the terminal")
+    with open(os.path.join(work, "notes.txt")) as f:
+        lines = f.read().splitlines()
+    plain = re.compile("trisnap: " + RETAKE_NOTE + "$")
+    check(len(lines) >= 5 and all(plain.match(l) for l in lines), "notes to a file: %r" % lines)
+
+
 def main():
     trisnap = program_argument()
     failures = Failures()
@@ -129,6 +180,7 @@ def main():
         write_scene(os.path.join(work, "scene.pgm"))
 
         check_screen_on_terminal(trisnap, work, check)
+        check_notes_held(trisnap, work, check)
 
         done = run(trisnap, work, pauses)
         said = done.stderr.decode()

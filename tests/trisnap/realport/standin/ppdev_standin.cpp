@@ -259,11 +259,13 @@ void record(Device& d, unsigned long request, std::uint8_t value) {
 }
 
 // Sleeps as the kernel's claim does for a port another program holds: until
-// a signal comes.
+// a signal comes (a real sleep, also on the virtual clock).
 int sleep_in_claim() {
+  using NanosleepFn = int (*)(const timespec*, timespec*);
+  static const NanosleepFn real_nanosleep = next<NanosleepFn>("nanosleep");
   for (;;) {
     timespec second{1, 0};
-    if (nanosleep(&second, nullptr) != 0 && errno == EINTR) return -1;
+    if (real_nanosleep(&second, nullptr) != 0 && errno == EINTR) return -1;
   }
 }
 
@@ -385,12 +387,12 @@ int virtual_sleep(const timespec* length) {
   return 0;
 }
 
-using NanosleepFn = int (*)(const timespec*, timespec*);
 using ClockNanosleepFn = int (*)(clockid_t, int, const timespec*, timespec*);
 
 }  // namespace
 
 STANDIN_EXPORT int nanosleep(const timespec* length, timespec* left) {
+  using NanosleepFn = int (*)(const timespec*, timespec*);
   static const NanosleepFn real = next<NanosleepFn>("nanosleep");
   if (!TimeSource::get().virtual_clock) return real(length, left);
   const int error = virtual_sleep(length);

@@ -16,6 +16,12 @@ PresenterKind automatic(bool sdl_built, bool display_present, bool stdout_termin
   return PresenterKind::none;
 }
 
+// What is done instead of what was asked, ending a note.
+const char* instead(PresenterKind kind) {
+  return kind == PresenterKind::term ? "; showing the picture in the terminal"
+                                     : "; showing no picture";
+}
+
 }  // namespace
 
 PresenterKind choose_presenter(const char* setting, bool sdl_built, bool display_present,
@@ -26,12 +32,18 @@ PresenterKind choose_presenter(const char* setting, bool sdl_built, bool display
   if (std::strcmp(setting, "term") == 0) return PresenterKind::term;
   if (std::strcmp(setting, "sdl") == 0) {
     if (sdl_built && display_present) return PresenterKind::sdl;
-    *note = sdl_built ? "TRISNAP_DISPLAY=sdl: no display to open a window on"
-                      : "TRISNAP_DISPLAY=sdl: this build has no window support";
-    return stdout_terminal ? PresenterKind::term : PresenterKind::none;
+    const PresenterKind kind = stdout_terminal ? PresenterKind::term : PresenterKind::none;
+    *note = std::string(sdl_built ? "TRISNAP_DISPLAY=sdl asks for a window, but neither DISPLAY "
+                                    "nor WAYLAND_DISPLAY names a display"
+                                  : "TRISNAP_DISPLAY=sdl asks for a window, but this build has "
+                                    "no window support") +
+            instead(kind);
+    return kind;
   }
-  *note = std::string("TRISNAP_DISPLAY=") + setting + ": not one of sdl, term, none, auto";
-  return automatic(false, false, stdout_terminal);
+  const PresenterKind kind = automatic(false, false, stdout_terminal);
+  *note = std::string("TRISNAP_DISPLAY=") + setting + " is not one of sdl, term, none, auto" +
+          instead(kind);
+  return kind;
 }
 
 std::unique_ptr<Presenter> make_presenter(PresenterKind kind, bool stdout_terminal,
@@ -40,6 +52,7 @@ std::unique_ptr<Presenter> make_presenter(PresenterKind kind, bool stdout_termin
   if (kind == PresenterKind::sdl) {
     if (auto window = make_window_presenter(note)) return window;
     kind = stdout_terminal ? PresenterKind::term : PresenterKind::none;
+    *note += instead(kind);
   }
 #else
   (void)note;

@@ -82,6 +82,18 @@ class WindowPresenter final : public Presenter {
   std::deque<int> keys_;
 };
 
+// Why the window system named by the environment could not be reached.
+std::string no_window_system(const char* error) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool has_x11 = x11 != nullptr && *x11 != '\0';
+  const bool has_wayland = wayland != nullptr && *wayland != '\0';
+  if (has_x11 && !has_wayland) return std::string("DISPLAY=") + x11 + " has no X server";
+  if (has_wayland && !has_x11)
+    return std::string("WAYLAND_DISPLAY=") + wayland + " has no Wayland compositor";
+  return std::string("no window system answers (") + error + ")";
+}
+
 }  // namespace
 
 std::unique_ptr<Presenter> make_window_presenter(std::string* note) {
@@ -98,26 +110,27 @@ std::unique_ptr<Presenter> make_window_presenter(std::string* note) {
                 wayland != nullptr && *wayland != '\0' ? "wayland,x11" : "x11");
   }
   if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *note = std::string("no window: ") + sdl.GetError();
+    *note = no_window_system(sdl.GetError());
     return nullptr;
   }
   const char* driver = sdl.GetCurrentVideoDriver();
   if (!driver_chosen && (driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
                          std::strcmp(driver, "dummy") == 0)) {
-    *note = std::string("no window: no window system to show it on");
+    *note = "no window system to show a window on (the window library chose its " +
+            std::string(driver != nullptr ? driver : "unnamed") + " driver)";
     sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   SDL_Window* window = sdl.CreateWindow("trisnap", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                         window_width, window_height, SDL_WINDOW_RESIZABLE);
   if (window == nullptr) {
-    *note = std::string("no window: ") + sdl.GetError();
+    *note = std::string("a window cannot be opened (") + sdl.GetError() + ")";
     sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   SDL_Renderer* renderer = sdl.CreateRenderer(window, -1, 0);
   if (renderer == nullptr) {
-    *note = std::string("no window: ") + sdl.GetError();
+    *note = std::string("a window cannot be drawn in (") + sdl.GetError() + ")";
     sdl.DestroyWindow(window);
     sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;

@@ -9,8 +9,8 @@
 
 namespace host {
 
-// A window presenter, or null (with the reason in `note`) when no window can
-// be opened.
+// A window presenter, or null when no window can be opened, with in `note`
+// why, naming the display asked for ("DISPLAY=:55 has no X server").
 std::unique_ptr<Presenter> make_window_presenter(std::string* note);
 
 }  // namespace host

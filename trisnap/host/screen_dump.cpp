@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/note.h"
+
 namespace host {
 
 std::string ScreenDump::next_path() const {
@@ -25,7 +27,8 @@ void ScreenDump::write(const Frame& frame) {
   }
   if (!ok && !failed_) {
     failed_ = true;
-    std::fprintf(stderr, "Screen dump %s could not be written\n", path.c_str());
+    platform::say(platform::plain_note("screen dump " + path +
+                                       " could not be written; the run goes on"));
   }
 }
 

@@ -63,7 +63,7 @@ Loaded load() {
 const SdlLibrary* load_sdl(std::string* note) {
   static const Loaded loaded = load();
   if (!loaded.error.empty()) {
-    *note = "no window: " + loaded.error;
+    *note = "a window needs the window library, which cannot be loaded (" + loaded.error + ")";
     return nullptr;
   }
   return &loaded.library;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/out_of_memory.h"
+#include "platform/note.h"
 
 namespace host {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 constexpr std::uint64_t watch_interval_ns = 1'000'000;
 
 [[noreturn]] void fail(const std::string& message, int status = 1) {
-  std::fprintf(stderr, "trisnap: %s\n", message.c_str());
+  platform::say(platform::plain_note(message));
   std::exit(status);
 }
 
@@ -38,7 +39,7 @@ std::unique_ptr<Display> make_display(emulator::VgaAdapter& adapter, const HostC
   const PresenterKind kind =
       choose_presenter(config.display.c_str(), sdl_built, window_system_present(), tty, &note);
   std::unique_ptr<Presenter> presenter = make_presenter(kind, tty, &note);
-  if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+  if (!note.empty()) platform::say(platform::plain_note(note));
   std::optional<ScreenDump> dump;
   if (!config.screen_dump_dir.empty()) dump.emplace(config.screen_dump_dir);
   return std::make_unique<Display>(adapter, std::move(presenter), std::move(dump));
@@ -52,7 +53,7 @@ Station::Station(const HostConfig& config, SceneSource scenes) {
   // its own status, instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
   for (const std::string& warning : config.machine.warnings)
-    std::fprintf(stderr, "%s\n", warning.c_str());
+    platform::say(platform::plain_note(warning));
   std::string error;
   std::unique_ptr<emulator::Scene> scene =
       (scenes != nullptr ? scenes : emulator::Machine::own_scene)(config.machine.scene_file, error);

@@ -46,6 +46,31 @@ TEST(PresenterChoice, SettingAndSurroundings) {
   }
 }
 
+// A note names the setting, what stood in its way and what is shown instead.
+TEST(PresenterChoice, NotesNameWhatWasAskedAndWhatIsShown) {
+  struct Case {
+    const char* setting;
+    bool sdl_built, display, tty;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"sdl", true, false, true,
+       "TRISNAP_DISPLAY=sdl asks for a window, but neither DISPLAY nor WAYLAND_DISPLAY names a "
+       "display; showing the picture in the terminal"},
+      {"sdl", false, true, false,
+       "TRISNAP_DISPLAY=sdl asks for a window, but this build has no window support; showing no "
+       "picture"},
+      {"window", true, true, true,
+       "TRISNAP_DISPLAY=window is not one of sdl, term, none, auto; showing the picture in the "
+       "terminal"},
+  };
+  for (const Case& c : cases) {
+    std::string note;
+    choose_presenter(c.setting, c.sdl_built, c.display, c.tty, &note);
+    EXPECT_EQ(note, c.note);
+  }
+}
+
 TEST(TermLayout, LargestCentredFourByThreePicture) {
   struct Case {
     CellGrid grid;

@@ -14,7 +14,8 @@ Usage: terminal_view_test.py TRISNAP PCXSHOW
   line input and echo) while the program is stopped; going on takes it again
   and draws the whole picture anew, and keys are not echoed after it.
 - A DISPLAY that names no X server: the picture comes on the terminal and
-  one note on standard error says why there is no window.
+  one note on standard error says so, naming the display and what is shown
+  instead.
 - `pcxshow -c FILE OUT` shows the picture on the terminal and writes OUT
   only after the key.
 """
@@ -228,9 +229,11 @@ def check_display_without_server(trisnap, work, failures):
     term.read_until(lambda o: False, 2)
     os.write(term.master, b"y")
     status = term.finish()
-    notes = term.out.count(b"no window")
-    check(notes == (1 if with_window else 0),
-          "DISPLAY without a server: %d notes about the window" % notes)
+    note = b"trisnap: DISPLAY=:77 has no X server; showing the picture in the terminal\r\n"
+    notes = term.out.count(b"X server")
+    check(notes == (1 if with_window else 0) and (not with_window or note in term.out),
+          "DISPLAY without a server: %d notes about the window: %r"
+          % (notes, [l for l in term.out.split(b"\n") if b"X server" in l]))
     check(status == 0, "DISPLAY without a server: exit status %r" % status)
 
 

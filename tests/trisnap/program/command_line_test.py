@@ -134,7 +134,7 @@ SETTING_CASES = [
      {"TRISNAP_DIGITIZER": "absent"},
      saved("SCENE") + "Digitize - Digitizer not responding\n", 243, ""),
     ("memory size that is not one falls back to the default", {"TRISNAP_MEMORY": "12k"},
-     saved("SCENE"), 0, "TRISNAP_MEMORY=12k is not a size in kilobytes; using 16384\n"),
+     saved("SCENE"), 0, "trisnap: TRISNAP_MEMORY=12k is not a size in kilobytes; using 16384\n"),
     ("missing scene file", {"TRISNAP_SCENE": "no-such.pgm"},
      "", 1, "trisnap: scene file no-such.pgm: cannot be opened\n"),
     ("trace file that cannot be created", {"TRISNAP_TRACE": "no/such/dir/trace"},

@@ -2,6 +2,7 @@
 // frames and never read the adapter themselves.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ class Presenter {
   virtual bool watched() const { return true; }
   // What is written to `fd` is hidden now by what this presenter shows.
   virtual bool hides(int /*fd*/) const { return false; }
+  // How many times it put a frame on the screen: a frame that stays the same
+  // is put there again only when the screen lost it.
+  virtual std::uint64_t frames_put() const { return 0; }
 };
 
 enum class PresenterKind { none, term, sdl };

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "host/sdl_library.h"
 
@@ -30,6 +32,11 @@ class WindowPresenter final : public Presenter {
       show_text();
       return;
     }
+    // A frame already in the window is put there again only when the
+    // window lost it or changed size.
+    if (!lost_ && frame.width == texture_width_ && frame.height == texture_height_ &&
+        frame.rgb == last_rgb_)
+      return;
     if (texture_ == nullptr || frame.width != texture_width_ || frame.height != texture_height_) {
       if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
       texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
@@ -38,19 +45,31 @@ class WindowPresenter final : public Presenter {
       texture_height_ = frame.height;
       if (texture_ == nullptr) return;
     }
-    sdl_.UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * 3);
+    if (frame.rgb != last_rgb_) {
+      sdl_.UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * 3);
+      last_rgb_ = frame.rgb;
+    }
     sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     sdl_.RenderClear(renderer_);
     sdl_.RenderCopy(renderer_, texture_, nullptr, nullptr);
     sdl_.RenderPresent(renderer_);
+    lost_ = false;
+    ++frames_put_;
   }
 
   void show_text() override {
     pump();
+    if (!lost_ && texture_width_ == 0) return;  // the window is black already
     sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     sdl_.RenderClear(renderer_);
     sdl_.RenderPresent(renderer_);
+    texture_width_ = texture_height_ = 0;
+    last_rgb_.clear();
+    lost_ = false;
+    ++frames_put_;
   }
+
+  std::uint64_t frames_put() const override { return frames_put_; }
 
   std::optional<int> poll_key() override {
     pump();
@@ -70,6 +89,10 @@ class WindowPresenter final : public Presenter {
         keys_.push_back(k >= 0 && k < 256 ? static_cast<int>(k) : '\r');
       } else if (e.type == SDL_QUIT) {
         keys_.push_back(27);
+      } else if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                               e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                               e.window.event == SDL_WINDOWEVENT_RESTORED)) {
+        lost_ = true;
       }
     }
   }
@@ -78,7 +101,10 @@ class WindowPresenter final : public Presenter {
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;
-  int texture_width_ = 0, texture_height_ = 0;
+  int texture_width_ = 0, texture_height_ = 0;  // of the frame in the window; 0: none
+  std::vector<std::uint8_t> last_rgb_;          // the frame in the window
+  bool lost_ = true;  // the window must be drawn again (exposed, resized)
+  std::uint64_t frames_put_ = 0;
   std::deque<int> keys_;
 };
 

@@ -93,6 +93,7 @@ void TermPresenter::show(const Frame& frame) {
   last_rgb_ = frame.rgb;
   encode(frame, term_layout(g));
   flush();
+  ++frames_put_;
 }
 
 void TermPresenter::encode(const Frame& frame, const TermLayout& layout) {

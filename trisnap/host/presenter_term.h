@@ -41,6 +41,7 @@ class TermPresenter final : public Presenter {
   void show_text() override;
   // While a frame is up on the alternate screen, of the terminal `fd` is.
   bool hides(int fd) const override;
+  std::uint64_t frames_put() const override { return frames_put_; }
 
  private:
   CellGrid grid() const;
@@ -56,6 +57,7 @@ class TermPresenter final : public Presenter {
   std::vector<std::uint64_t> cells_;    // colours of each cell on the terminal; empty: unknown
   std::string out_;                     // escape sequences of one frame
   std::chrono::steady_clock::time_point last_written_{};  // when a frame was last written
+  std::uint64_t frames_put_ = 0;
 };
 
 }  // namespace host

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "platform/note.h"
+#include "platform/interfaces/note.h"
 
 namespace emulator {
 

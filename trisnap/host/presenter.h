@@ -35,7 +35,7 @@ enum class PresenterKind { none, term, sdl };
 // "auto" chooses: the window when it was built in and a display is there,
 // else the terminal when standard output is one, else none). A request that
 // cannot be met falls back the same way and says so in `note`, the text of
-// a note (platform/note.h) naming what was asked and what is shown instead.
+// a note (platform/interfaces/note.h) naming what was asked and what is shown instead.
 PresenterKind choose_presenter(const char* setting, bool sdl_built, bool display_present,
                                bool stdout_terminal, std::string* note);
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/note.h"
+#include "platform/interfaces/note.h"
 
 namespace host {
 

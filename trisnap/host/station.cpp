@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/out_of_memory.h"
-#include "platform/note.h"
+#include "platform/interfaces/note.h"
 
 namespace host {
 namespace {

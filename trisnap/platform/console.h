@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/note.h"
+#include "platform/interfaces/note.h"
 
 namespace console {
 
@@ -36,9 +36,9 @@ int read_char();
 // Waits `ms` milliseconds of machine time.
 void delay_ms(std::uint32_t ms);
 
-// A note for the person running the program (note.h): said on standard
-// error at once, or, while a graphics screen covers the terminal that
-// standard error writes to, once the text screen is back.
+// A note for the person running the program (interfaces/note.h): said on
+// standard error at once, or, while a graphics screen covers the terminal
+// that standard error writes to, once the text screen is back.
 void note(const platform::Note& note);
 
 // A zero-filled block of count x size bytes (the product may exceed 64 KiB),

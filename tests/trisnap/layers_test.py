@@ -23,7 +23,7 @@ MAY_USE = {
     "png": {".", "platform"},
     "realport": {"platform/interfaces", "emulator"},
     "media": {"emulator"},
-    "host": {".", "platform", "emulator", "realport"},
+    "host": {".", "platform", "platform/interfaces", "emulator", "realport"},
     "main.cpp": {".", "pcx", "png", "platform", "host", "media"},
     "tools": {".", "pcx", "platform", "host"},
 }

@@ -88,6 +88,46 @@ TEST(WindowPresenter, PutsAFrameInTheWindowOnlyWhenItChangedOrWasLost) {
   EXPECT_EQ(window->frames_put(), 6u) << "the picture back";
 }
 
+// On an X server (the test trisnap_window_on_x runs this under Xvfb): a
+// still picture is put in the window once and again only when the window
+// loses it, here by a change of the window's size.
+TEST(WindowPresenterOnX, AStillPictureIsPutInTheWindowOnlyWhenTheWindowLostIt) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X server";
+  std::string note;
+  std::unique_ptr<Presenter> window = make_window_presenter(&note);
+  ASSERT_NE(window, nullptr) << note;
+
+  Frame frame;
+  frame.text = false;
+  frame.width = 640;
+  frame.height = 480;
+  frame.rgb.assign(640 * 480 * 3, 90);
+  // The window is mapped and exposed: wait for its events to be taken (the
+  // count settles), then show the same frame as the display does for a second.
+  std::uint64_t settled = 0;
+  const Uint32 settle_by = SDL_GetTicks() + 30'000;
+  for (int quiet = 0; quiet < 20 && SDL_GetTicks() < settle_by;) {
+    window->show(frame);
+    SDL_Delay(10);
+    quiet = window->frames_put() == settled ? quiet + 1 : 0;
+    settled = window->frames_put();
+  }
+  for (int i = 0; i < 30; ++i) window->show(frame);
+  ASSERT_EQ(window->frames_put(), settled) << "the same frame put in the window again";
+
+  SDL_Window* shown = SDL_GetWindowFromID(1);
+  ASSERT_NE(shown, nullptr);
+  SDL_SetWindowSize(shown, 800, 600);
+  const Uint32 give_up = SDL_GetTicks() + 30'000;
+  while (window->frames_put() == settled && SDL_GetTicks() < give_up) {
+    window->show(frame);
+    SDL_Delay(10);
+  }
+  EXPECT_GT(window->frames_put(), settled) << "the resized window drawn again";
+  window->show_text();
+}
+
 }  // namespace
 }  // namespace host
 

@@ -62,7 +62,6 @@ Station::Station(const HostConfig& config, SceneSource scenes) {
   if (!config.trace_file.empty()) {
     trace_ = emulator::TraceFile::create(config.trace_file, error);
     if (!trace_) fail("trace file " + config.trace_file + ": " + error);
-    machine_->bus().set_trace(trace_.get());
   }
   if (!config.port_device.empty()) {
     PpdevPort::Error port_error{};
@@ -70,6 +69,11 @@ Station::Station(const HostConfig& config, SceneSource scenes) {
         PpdevBackend::open(config.port_device, emulator::Machine::printer_base, port_error);
     if (!host_port_) fail(describe(port_error, config.port_device), port_unusable);
   }
+  // The trace holds the accesses of the port the program talks to, each on
+  // its own clock: the emulated bus's on virtual time, the host port's on the
+  // host's.
+  if (trace_ && host_port_) host_port_->set_trace(trace_.get());
+  else if (trace_) machine_->bus().set_trace(trace_.get());
   display_ = make_display(machine_->vga(), config);
   machine_->console().connect(keys_, display_.get());
   // A person watching sees the screen while captures run, and the waits
@@ -87,7 +91,10 @@ Station::Station(const HostConfig& config, SceneSource scenes) {
 Station::~Station() {
   binding_.reset();
   machine_->clock().set_watcher(nullptr, 0);
-  if (host_port_) host_port_->set_host(nullptr);
+  if (host_port_) {
+    host_port_->set_host(nullptr);
+    host_port_->set_trace(nullptr);
+  }
   machine_->console().set_wall_waits(false);
   display_->finish();
   machine_->console().connect(no_keys_, nullptr);

@@ -24,7 +24,7 @@ void PpdevBackend::catch_up_timer() {
   if (t > timer_clock_.now_ns()) timer_clock_.advance_ns(t - timer_clock_.now_ns());
 }
 
-std::uint8_t PpdevBackend::in(std::uint16_t port) {
+std::uint8_t PpdevBackend::read(std::uint16_t port) {
   if (port == base_) return port_.data();
   if (port == base_ + 1) return port_.read_status();
   if (port == base_ + 2) return static_cast<std::uint8_t>(port_.control() | 0xE0);
@@ -33,6 +33,12 @@ std::uint8_t PpdevBackend::in(std::uint16_t port) {
     return timer_.read(port);
   }
   return 0xFF;
+}
+
+std::uint8_t PpdevBackend::in(std::uint16_t port) {
+  const std::uint8_t value = read(port);
+  if (trace_ != nullptr) trace(emulator::BusEvent::Kind::in, port, value);
+  return value;
 }
 
 void PpdevBackend::out(std::uint16_t port, std::uint8_t value) {
@@ -44,12 +50,18 @@ void PpdevBackend::out(std::uint16_t port, std::uint8_t value) {
     catch_up_timer();
     timer_.write(port, value);
   }
+  if (trace_ != nullptr) trace(emulator::BusEvent::Kind::out, port, value);
+}
+
+void PpdevBackend::trace(emulator::BusEvent::Kind kind, std::uint16_t port, std::uint8_t value) {
+  trace_->record({kind, port, value, monotonic_ns() - origin_ns_});
 }
 
 void PpdevBackend::mask_interrupts() {
   if (host_ != nullptr && !masked_) host_->refresh();
   masked_ = true;
   realtime_.raise();
+  if (trace_ != nullptr) trace(emulator::BusEvent::Kind::mask, 0, 0);
   const std::string refused = realtime_.take_note();
   if (refused.empty()) return;
   const platform::Note note = platform::plain_note(refused);
@@ -59,6 +71,7 @@ void PpdevBackend::mask_interrupts() {
 
 void PpdevBackend::unmask_interrupts() {
   const bool was_masked = masked_;
+  if (trace_ != nullptr) trace(emulator::BusEvent::Kind::unmask, 0, 0);
   masked_ = false;
   realtime_.lower();
   if (host_ != nullptr && was_masked) host_->refresh();

@@ -30,6 +30,7 @@
 #include "emulator/clock.h"
 #include "emulator/host_link.h"
 #include "emulator/pit.h"
+#include "emulator/trace.h"
 #include "platform/interfaces/port_backend.h"
 #include "platform/interfaces/time_source.h"
 #include "realport/ppdev_port.h"
@@ -56,12 +57,18 @@ class PpdevBackend final : public platform::PortBackend, public platform::TimeSo
 
   // Tells `host` (null: nobody) around every stretch of masked interrupts.
   void set_host(emulator::HostLink* host) { host_ = host; }
+  // Hands `trace` (null: nobody) every access and every masking and
+  // unmasking, timed in nanoseconds of the host's clock since the port was
+  // opened.
+  void set_trace(emulator::TraceSink* trace) { trace_ = trace; }
 
   const RealtimeScheduling& realtime() const { return realtime_; }
 
  private:
   PpdevBackend(PpdevPort port, std::uint16_t base);
   bool timer_port(std::uint16_t port) const;
+  std::uint8_t read(std::uint16_t port);
+  void trace(emulator::BusEvent::Kind kind, std::uint16_t port, std::uint8_t value);
   // Moves the timer's clock to the host's time.
   void catch_up_timer();
 
@@ -72,6 +79,7 @@ class PpdevBackend final : public platform::PortBackend, public platform::TimeSo
   emulator::Pit2 timer_;
   RealtimeScheduling realtime_;
   emulator::HostLink* host_ = nullptr;
+  emulator::TraceSink* trace_ = nullptr;
   bool masked_ = false;
 };
 

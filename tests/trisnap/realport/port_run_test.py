@@ -19,7 +19,10 @@ now and then as a busy computer does:
   - the notes on what was taken again, on that terminal: none while a
     picture is up, then all in order once the text screen is back, one for
     each picture, the focus window's captures summed in one; with standard
-    error not the terminal, one note per capture as it comes.
+    error not the terminal, one note per capture as it comes;
+  - TRISNAP_TRACE: the host port's accesses in the emulated trace's format,
+    timed on the host's clock: the printer port's and timer's ports only, a
+    masking around each column, times never going back.
 """
 
 import os
@@ -170,6 +173,35 @@ def check_notes_held(trisnap, work, check):
     check(len(lines) >= 5 and all(plain.match(l) for l in lines), "notes to a file: %r" % lines)
 
 
+def check_trace(trisnap, work, check):
+    done = run(trisnap, work, {"TRISNAP_TRACE": "trace.txt"})
+    check(done.returncode == 0, "trace: status %d" % done.returncode)
+    counts, last, masked, masks = {}, 0, False, 0
+    with open(os.path.join(work, "trace.txt")) as trace:
+        lines = trace.read().splitlines()
+    for line in lines:
+        kind, port, value, time = line.split()
+        if int(time) < last:
+            check(False, "trace: time goes back at %r" % line)
+            break
+        last = int(time)
+        if kind in ("mask", "unmask"):
+            check(masked == (kind == "unmask") and (port, value) == ("0", "0"),
+                  "trace: %r while %s" % (line, "masked" if masked else "unmasked"))
+            masked = kind == "mask"
+            masks += kind == "mask"
+        else:
+            counts[port] = counts.get(port, 0) + 1
+    check(set(counts) == {"3bc", "3bd", "3be", "42", "43", "61", "62"},
+          "trace: ports %s" % sorted(counts))
+    # The three pictures' columns and the focus window's, at the least.
+    check(masks >= 320 + 640 + 640, "trace: %d maskings" % masks)
+    check(lines[:1] == ["out 3be b %s" % lines[0].split()[-1]] if lines else False,
+          "trace: begins %r" % lines[:1])
+    for name in pcx_files(work):
+        os.remove(os.path.join(work, name))
+
+
 def main():
     trisnap = program_argument()
     failures = Failures()
@@ -181,6 +213,7 @@ def main():
 
         check_screen_on_terminal(trisnap, work, check)
         check_notes_held(trisnap, work, check)
+        check_trace(trisnap, work, check)
 
         done = run(trisnap, work, pauses)
         said = done.stderr.decode()

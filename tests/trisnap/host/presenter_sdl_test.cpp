@@ -1,9 +1,12 @@
 // The window presenter on the window toolkit's off-screen video driver: it
-// shows frames and turns key presses and closing the window into keys.
+// shows frames, turns key presses and closing the window into keys, and puts
+// a frame in the window only when it changed or the window lost it; and the
+// same on an X server.
 #ifdef TRISNAP_HAVE_SDL
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include <SDL.h>
@@ -13,19 +16,30 @@
 namespace host {
 namespace {
 
-TEST(WindowPresenter, KeyPressesAndClosingTheWindowAreKeys) {
+// A window on the toolkit's off-screen driver.
+std::unique_ptr<Presenter> off_screen_window(std::string* note) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  std::string note;
-  std::unique_ptr<Presenter> window = make_window_presenter(&note);
+  std::unique_ptr<Presenter> window = make_window_presenter(note);
   unsetenv("SDL_VIDEODRIVER");
-  ASSERT_NE(window, nullptr) << note;
+  return window;
+}
 
+// A graphics frame of one gray.
+Frame gray_frame(int width, int height, std::uint8_t level) {
   Frame frame;
   frame.text = false;
-  frame.width = 320;
-  frame.height = 200;
-  frame.rgb.assign(320 * 200 * 3, 128);
-  window->show(frame);
+  frame.width = width;
+  frame.height = height;
+  frame.rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, level);
+  return frame;
+}
+
+TEST(WindowPresenter, KeyPressesAndClosingTheWindowAreKeys) {
+  std::string note;
+  std::unique_ptr<Presenter> window = off_screen_window(&note);
+  ASSERT_NE(window, nullptr) << note;
+
+  window->show(gray_frame(320, 200, 128));
   EXPECT_EQ(window->poll_key(), std::nullopt);
 
   SDL_Event press{};
@@ -52,17 +66,11 @@ TEST(WindowPresenter, KeyPressesAndClosingTheWindowAreKeys) {
 // window once; the window is drawn again when it was exposed or resized, or
 // the frame changed.
 TEST(WindowPresenter, PutsAFrameInTheWindowOnlyWhenItChangedOrWasLost) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
   std::string note;
-  std::unique_ptr<Presenter> window = make_window_presenter(&note);
-  unsetenv("SDL_VIDEODRIVER");
+  std::unique_ptr<Presenter> window = off_screen_window(&note);
   ASSERT_NE(window, nullptr) << note;
 
-  Frame frame;
-  frame.text = false;
-  frame.width = 320;
-  frame.height = 200;
-  frame.rgb.assign(320 * 200 * 3, 128);
+  Frame frame = gray_frame(320, 200, 128);
   for (int i = 0; i < 30; ++i) window->show(frame);
   EXPECT_EQ(window->frames_put(), 1u) << "a still picture, shown for a second";
 
@@ -98,11 +106,7 @@ TEST(WindowPresenterOnX, AStillPictureIsPutInTheWindowOnlyWhenTheWindowLostIt) {
   std::unique_ptr<Presenter> window = make_window_presenter(&note);
   ASSERT_NE(window, nullptr) << note;
 
-  Frame frame;
-  frame.text = false;
-  frame.width = 640;
-  frame.height = 480;
-  frame.rgb.assign(640 * 480 * 3, 90);
+  const Frame frame = gray_frame(640, 480, 90);
   // The window is mapped and exposed: wait for its events to be taken (the
   // count settles), then show the same frame as the display does for a second.
   std::uint64_t settled = 0;

@@ -53,9 +53,18 @@ def run(trisnap, work, extra_env, prefix=(), timeout=300):
                TRISNAP_STANDIN_PATH=STANDIN_PATH, TRISNAP_STANDIN_CLOCK="virtual",
                TRISNAP_STANDIN_SCENE="scene.pgm", LD_PRELOAD=os.path.abspath(sys.argv[2]))
     env.update(extra_env)
-    return subprocess.run(list(prefix) + [trisnap, "-o", "scene"], cwd=work, env=env,
-                          input=b"ab", stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          timeout=timeout)
+    # The keys are in the pipe before the program starts, so that its focus
+    # loop, which looks for a key before each capture, takes none however
+    # late a busy machine would let this process write them.
+    keys, keys_in = os.pipe()
+    os.write(keys_in, b"ab")
+    os.close(keys_in)
+    try:
+        return subprocess.run(list(prefix) + [trisnap, "-o", "scene"], cwd=work, env=env,
+                              stdin=keys, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=timeout)
+    finally:
+        os.close(keys)
 
 
 def may_run_realtime():

@@ -419,9 +419,12 @@ std::string SUMMEDRETAKES(const std::string& PICTURE, const std::uint64_t* COUNT
 }
 
 // Tells the person running the program what a capture had to take again,
-// if anything: a tally of the picture's retakes, and what was still missing.
+// if anything: a tally of the picture's retakes (samples read too late and
+// read again), and what was still missing. A field read only because a
+// column's rows waited for their kind of field (a capture begun on the
+// other kind) takes nothing again.
 void REPORTRETAKES() {
-  if (RETAKENFIELDS == 0 && MISSINGSAMPLES == 0) return;
+  if (RETAKENSAMPLES == 0 && MISSINGSAMPLES == 0) return;
   const IMAGEREQ* Q = REQUESTPTR;
   platform::Note RETAKES;
   RETAKES.text = RETAKEWORDS(RETAKENSAMPLES, RETAKENFIELDS);

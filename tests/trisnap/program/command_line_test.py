@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 # The shared helpers of the run tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -454,6 +455,24 @@ def main():
         text = result.stdout.decode()
         if text != saved("PIC") + "Could not open output PCX file\n" or result.returncode != 249:
             failures.append("file not created: status %d, output %r" % (result.returncode, text))
+
+    # Keys that come while the focus window runs: every focus picture and
+    # capture is taken in time on the emulated PC, so nothing is said of
+    # samples taken again, however many focus pictures the wait took.
+    with tempfile.TemporaryDirectory() as work:
+        env = dict(os.environ, TRISNAP_DISPLAY="none")
+        for name in SETTINGS:
+            env.pop(name, None)
+        proc = subprocess.Popen([trisnap, "-o", "scene"], cwd=work, env=env,
+                                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        # The instructions' wait is 4000 ms of emulated time; the keys come
+        # after the program has started on its focus pictures.
+        time.sleep(0.3)
+        _, errors = proc.communicate(b"ab", timeout=300)
+        if (proc.returncode, errors.decode()) != (0, ""):
+            failures.append("keys during the focus window: status %d, standard error %r"
+                            % (proc.returncode, errors.decode()))
 
     # A folder that is not there is named before anything is captured.
     with tempfile.TemporaryDirectory() as work:

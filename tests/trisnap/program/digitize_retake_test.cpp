@@ -213,7 +213,9 @@ TEST(DigitizeRetake, PausesInTheFieldSyncOrBetweenColumnsCostAFieldNotAPicture) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Capture got = capture_with_pause(c.window, c.at, c.ns);
-    EXPECT_EQ(got.said, got.fields_again == 0 ? "" : retakes_said(got));
+    // A field lost to the pause takes no sample again: only late samples
+    // read again are said.
+    EXPECT_EQ(got.said, got.samples_again == 0 ? "" : retakes_said(got));
   }
 }
 

@@ -52,14 +52,20 @@ TEST(LatestFrameSlot, FramesAreNeverTornAndNeverGoBackAcrossThreads) {
   LatestFrameSlot slot(frame_bytes);
   constexpr std::uint32_t frames = 20'000;
   std::atomic<bool> done{false};
+  std::atomic<std::int64_t> reads{0};
   std::thread writer([&] {
     for (std::uint32_t n = 1; n <= frames; ++n) {
+      // Halfway, the writer waits for the reader's first look, so that the
+      // reader looks while frames are still being published however the
+      // machine shares its processors between the two threads.
+      if (n == frames / 2)
+        while (reads.load() == 0) std::this_thread::yield();
       fill(slot.back(), n);
       slot.publish();
     }
     done = true;
   });
-  std::int64_t last = 0, torn = 0, backwards = 0, reads = 0;
+  std::int64_t last = 0, torn = 0, backwards = 0;
   while (!done || last != frames) {
     const std::int64_t n = number_of(slot.latest());
     if (n < 0)
@@ -68,13 +74,13 @@ TEST(LatestFrameSlot, FramesAreNeverTornAndNeverGoBackAcrossThreads) {
       ++backwards;
     else
       last = n;
-    ++reads;
+    reads.fetch_add(1);
   }
   writer.join();
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(backwards, 0);
   EXPECT_EQ(last, frames);
-  EXPECT_GT(reads, 1);
+  EXPECT_GT(reads.load(), 1);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "emulator/console_services.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace emulator {
 namespace {
@@ -16,6 +18,12 @@ std::uint64_t wall_ns() {
 }
 
 }  // namespace
+
+void ConsoleServices::say_scene_notes() {
+  if (scene_ == nullptr) return;
+  for (std::string text = scene_->take_note(); !text.empty(); text = scene_->take_note())
+    note(platform::plain_note(std::move(text)));
+}
 
 void ConsoleServices::set_wall_waits(bool on) {
   wall_waits_ = on;
@@ -58,6 +66,7 @@ void ConsoleServices::idle() {
 }
 
 bool ConsoleServices::key_waiting() {
+  say_scene_notes();
   if (!pending_) pending_ = poll();
   if (!pending_ && input_->ended()) pending_ = end_of_input_key;
   if (wall_waits_ && !pending_) {
@@ -79,6 +88,7 @@ int ConsoleServices::read_key() {
 }
 
 int ConsoleServices::read_char() {
+  say_scene_notes();
   if (pending_) {
     int c = *pending_;
     pending_.reset();
@@ -95,6 +105,7 @@ int ConsoleServices::read_char() {
 }
 
 void ConsoleServices::delay_ms(std::uint32_t ms) {
+  say_scene_notes();
   const std::uint64_t start_wall = wall_ns();
   const std::uint64_t total = static_cast<std::uint64_t>(ms) * 1'000'000;
   std::uint64_t left = total;

@@ -15,6 +15,10 @@
 // read_char() takes it. The end of input is a key that is always waiting and
 // reads as '\r'. read_char() takes a whole line from a terminal and hands
 // it out one character a call, as buffered standard input does.
+//
+// The notes of the scene the camera sees (Scene::take_note) are said as the
+// program waits or tests for a key, and when say_scene_notes() is asked: on
+// the program's thread, between its port accesses.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +29,7 @@
 #include "emulator/host_link.h"
 #include "emulator/key_source.h"
 #include "emulator/large_heap.h"
+#include "emulator/scene.h"
 
 namespace emulator {
 
@@ -51,6 +56,10 @@ class ConsoleServices {
     if (host_ != nullptr) host_->note(note);
     else platform::say(note);
   }
+  // Says the notes of `scene` (may be null) from now on.
+  void take_notes_of(Scene* scene) { scene_ = scene; }
+  // The scene's notes now, as notes.
+  void say_scene_notes();
 
   void set_wall_waits(bool on);
   bool wall_waits() const { return wall_waits_; }
@@ -75,6 +84,7 @@ class ConsoleServices {
   LargeHeap& heap_;
   Clock& clock_;
   HostLink* host_;
+  Scene* scene_ = nullptr;
   std::optional<int> pending_;  // a key seen by key_waiting() and not yet taken
   std::string line_;            // input taken by read_char() and not yet handed out
   std::size_t line_next_ = 0;   // the next character of line_ to hand out

@@ -22,6 +22,7 @@ Machine::Machine(const MachineConfig& config, std::unique_ptr<Scene> scene)
   bus_.attach(printer_port_);
   bus_.attach(VgaAdapter::port_read_index, VgaAdapter::port_data, vga_);
   if (digitizer_present_) printer_port_.plug(&digitizer_);
+  console_.take_notes_of(scene_.get());
 }
 
 std::unique_ptr<Machine> Machine::create(const MachineConfig& config, std::string& error) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace emulator {
 
@@ -21,6 +22,11 @@ class Scene {
 
   // Whether samples change with time.
   virtual bool moving() const = 0;
+
+  // A note for the person running the program about what the scene met
+  // (a video found damaged), the text after "trisnap: ", each given once;
+  // empty when there is none. Asked for where notes can be said.
+  virtual std::string take_note() { return {}; }
 };
 
 }  // namespace emulator

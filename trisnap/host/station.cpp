@@ -96,6 +96,8 @@ Station::~Station() {
     host_port_->set_trace(nullptr);
   }
   machine_->console().set_wall_waits(false);
+  // What the scene met during the last capture is said too.
+  machine_->console().say_scene_notes();
   display_->finish();
   machine_->console().connect(no_keys_, nullptr);
   machine_->bus().set_trace(nullptr);

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -68,6 +69,16 @@ class FrameReader {
   // never prepared. False when the input cannot move (a camera); it then
   // goes on where it was.
   virtual bool seek(std::uint64_t time_ns) = 0;
+
+  // What the input showed of damage on the way to the frame last taken: the
+  // presentation time, after the first frame's, of the first packet the
+  // decoder found damaged since the frame taken before it; none when all
+  // was sound. The input was read on past the damage.
+  virtual std::optional<std::uint64_t> damage_ns() const { return std::nullopt; }
+  // Once take() has given `end`: whether the input ended before its end, a
+  // file cut short (its last packet cut off, or less than the length its
+  // container states).
+  virtual bool cut_short() const { return false; }
 
   // How long one frame is shown by the input's frame rate, for the last
   // frame of a file and for frames without a time.

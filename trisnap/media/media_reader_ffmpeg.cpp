@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -31,6 +34,11 @@ constexpr int max_errors_in_a_row = 64;
 constexpr std::uint64_t default_interval_ns = 40'000'000;
 constexpr std::uint64_t min_interval_ns = 1'000'000;
 constexpr std::uint64_t max_interval_ns = 10'000'000'000;
+// How much shorter than the length its container states an input may end
+// before it counts as cut: the larger of this and three frame intervals, as
+// a stream's stated length and its last frame's end often differ by a frame
+// or two.
+constexpr std::uint64_t cut_margin_ns = 500'000'000;
 
 constexpr const char* undecodable = "not a picture or video that can be decoded";
 
@@ -65,13 +73,25 @@ AVPixelFormat pixel_format_of(FrameConverter::Layout layout) {
 }  // namespace
 
 // Everything FFmpeg keeps for one open input.
+//
+// Damage is looked for while the input is read on from its start (after a
+// move to a key frame, decoders complain of the references they lack): a
+// packet the decoder refuses, a frame it marks as decoded with errors, a
+// packet the demuxer marks as corrupt, and an error the decoder reports to
+// the libraries' log about a packet. Which packet a complaint is about is
+// known from the time stamp handed in with it (reordered_opaque, which the
+// decoder's threads carry along with their packet). Such a packet is only
+// suspected of damage until the input is read on past it; one that ends the
+// input is where the file was cut.
 struct MediaReader::Decoder {
   ~Decoder() { close(); }
 
   bool open(std::string& error);
   void close();
-  // Decodes the next frame into `into`.
-  Status decode(AVFrame* into, std::uint64_t& time_ns, std::int64_t& timestamp, std::string& error);
+  // Decodes the next frame into `into`'s frame, with its time and what was
+  // found damaged since the frame before; at the end of the input, says
+  // whether the input was cut.
+  Status decode(Ahead& into);
   // The stream's time stamp of the moment time_ns after the first frame.
   std::int64_t timestamp_of(std::uint64_t time_ns) const;
   // Moves the input to the key frame at or before time_ns; false when it
@@ -92,7 +112,80 @@ struct MediaReader::Decoder {
   // time stamp of the first frame, kept when the input is opened again
   std::optional<std::int64_t> first_ts;
   std::atomic<std::uint64_t>* frames_decoded = nullptr;
+
+  // The libraries' log: a decoder's error marks the packet it decodes.
+  static void log(void* context, int level, const char* format, va_list arguments);
+  // The time from the first frame's to `ts`, in nanoseconds.
+  std::uint64_t ns_since_first(std::int64_t ts) const;
+  // Damage at the packet of time stamp `ts` (AV_NOPTS_VALUE: not known;
+  // the frame decoded next is taken).
+  void suspect(std::int64_t ts);
+  // Takes in what the decoder complained of since the last look.
+  void take_complaints();
+  // A packet after the suspected damage was read: it was damage.
+  void confirm();
+  void end_of_input(Ahead& into) const;
+
+  // The length the container states, if it states one.
+  std::optional<std::uint64_t> stated_ns;
+  // damage, looked for while `watching`
+  static constexpr std::int64_t no_complaint = std::numeric_limits<std::int64_t>::max();
+  // the earliest time stamp complained of since the last look; set by the
+  // decoder's threads
+  std::atomic<std::int64_t> complaint_ts{no_complaint};
+  bool watching = true;
+  bool damage_unplaced = false;             // damage whose packet is not known
+  std::optional<std::int64_t> suspect_ts;   // damage not yet read past
+  std::optional<std::int64_t> damage_ts;    // damage read past, not yet handed out
+  bool last_packet_corrupt = false;         // the packet last read was cut off or corrupt
+  std::optional<std::uint64_t> last_frame_ns;  // the latest frame's time
 };
+
+void MediaReader::Decoder::log(void* context, int level, const char*, va_list) {
+  // Messages are the reader's own: nothing is printed.
+  if (context == nullptr || level > AV_LOG_ERROR) return;
+  if (*static_cast<const AVClass* const*>(context) != avcodec_get_class()) return;
+  const auto* codec = static_cast<const AVCodecContext*>(context);
+  if (codec->opaque == nullptr) return;
+#if LIBAVCODEC_VERSION_MAJOR < 60
+  const std::int64_t ts = codec->reordered_opaque;
+#else
+  const std::int64_t ts = AV_NOPTS_VALUE;
+#endif
+  std::atomic<std::int64_t>& earliest = static_cast<Decoder*>(codec->opaque)->complaint_ts;
+  std::int64_t seen = earliest.load();
+  while (ts < seen && !earliest.compare_exchange_weak(seen, ts)) {
+  }
+}
+
+std::uint64_t MediaReader::Decoder::ns_since_first(std::int64_t ts) const {
+  const std::int64_t first = first_ts.value_or(0);
+  const std::int64_t since = ts > first ? ts - first : 0;
+  return static_cast<std::uint64_t>(av_rescale_q(since, time_base, AVRational{1, 1'000'000'000}));
+}
+
+void MediaReader::Decoder::suspect(std::int64_t ts) {
+  if (!watching) return;
+  if (ts == AV_NOPTS_VALUE) damage_unplaced = true;
+  else if (!suspect_ts || ts < *suspect_ts) suspect_ts = ts;
+}
+
+void MediaReader::Decoder::take_complaints() {
+  const std::int64_t ts = complaint_ts.exchange(no_complaint);
+  if (ts != no_complaint) suspect(ts);
+}
+
+void MediaReader::Decoder::confirm() {
+  if (!suspect_ts) return;
+  if (!damage_ts || *suspect_ts < *damage_ts) damage_ts = suspect_ts;
+  suspect_ts.reset();
+}
+
+void MediaReader::Decoder::end_of_input(Ahead& into) const {
+  const std::uint64_t margin = std::max(cut_margin_ns, 3 * interval_ns);
+  const std::uint64_t reached = last_frame_ns.value_or(0) + interval_ns;
+  into.cut = last_packet_corrupt || (stated_ns && reached + margin < *stated_ns);
+}
 
 bool MediaReader::Decoder::open(std::string& error) {
   const AVInputFormat* input = nullptr;
@@ -150,6 +243,7 @@ bool MediaReader::Decoder::open(std::string& error) {
     return false;
   }
   codec->thread_count = 0;  // as many as the decoder can use
+  codec->opaque = this;     // for log()
   if (avcodec_parameters_to_context(codec, s->codecpar) < 0 ||
       avcodec_open2(codec, decoder, nullptr) < 0) {
     error = "its video cannot be decoded";
@@ -158,6 +252,25 @@ bool MediaReader::Decoder::open(std::string& error) {
   format->streams[stream]->discard = AVDISCARD_DEFAULT;
   for (unsigned i = 0; i < format->nb_streams; ++i)
     if (static_cast<int>(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
+
+  // The stated length: the stream's, else, for an input of this stream
+  // alone, the container's (unless only guessed from the bit rate).
+  stated_ns.reset();
+  if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+    stated_ns = static_cast<std::uint64_t>(
+        av_rescale_q(s->duration, time_base, AVRational{1, 1'000'000'000}));
+  if (s->nb_frames > 0)
+    stated_ns = std::max(stated_ns.value_or(0), static_cast<std::uint64_t>(s->nb_frames) * interval_ns);
+  if (!stated_ns && format->nb_streams == 1 && format->duration > 0 &&
+      format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
+    stated_ns = static_cast<std::uint64_t>(format->duration) * (1'000'000'000 / AV_TIME_BASE);
+  watching = true;
+  damage_unplaced = false;
+  suspect_ts.reset();
+  damage_ts.reset();
+  last_packet_corrupt = false;
+  last_frame_ns.reset();
+  complaint_ts.store(no_complaint);
   return true;
 }
 
@@ -168,8 +281,9 @@ void MediaReader::Decoder::close() {
   draining = false;
 }
 
-MediaReader::Status MediaReader::Decoder::decode(AVFrame* frame, std::uint64_t& time_ns,
-                                                 std::int64_t& timestamp, std::string& error) {
+MediaReader::Status MediaReader::Decoder::decode(Ahead& into) {
+  AVFrame* frame = into.frame;
+  into.damage_ns.reset();
   int errors = 0;
   for (;;) {
     const int got = avcodec_receive_frame(codec, frame);
@@ -182,20 +296,31 @@ MediaReader::Status MediaReader::Decoder::decode(AVFrame* frame, std::uint64_t& 
       if (ts == AV_NOPTS_VALUE) ts = frame->pts;
       if (ts == AV_NOPTS_VALUE) ts = first_ts.value_or(0);
       if (!first_ts) first_ts = ts;
-      const std::int64_t since = ts > *first_ts ? ts - *first_ts : 0;
-      time_ns =
-          static_cast<std::uint64_t>(av_rescale_q(since, time_base, AVRational{1, 1'000'000'000}));
-      timestamp = ts;
+      into.time_ns = ns_since_first(ts);
+      into.timestamp = ts;
+      last_frame_ns = std::max(last_frame_ns.value_or(0), into.time_ns);
+      take_complaints();
+      if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0 ||
+          std::exchange(damage_unplaced, false))
+        suspect(ts);
+      if (damage_ts) into.damage_ns = ns_since_first(*std::exchange(damage_ts, std::nullopt));
       frames_decoded->fetch_add(1, std::memory_order_relaxed);
       return Status::frame;
     }
-    if (got == AVERROR_EOF) return Status::end;
-    if (got != AVERROR(EAGAIN) && ++errors > max_errors_in_a_row) {
-      error = "its video cannot be decoded";
-      return Status::failed;
+    if (got == AVERROR_EOF) {
+      end_of_input(into);
+      return Status::end;
+    }
+    if (got != AVERROR(EAGAIN)) {
+      suspect(AV_NOPTS_VALUE);
+      if (++errors > max_errors_in_a_row) {
+        into.error = "its video cannot be decoded";
+        return Status::failed;
+      }
     }
     if (draining) {
       if (got != AVERROR(EAGAIN)) continue;
+      end_of_input(into);
       return Status::end;
     }
     const int read = av_read_frame(format, packet);
@@ -206,16 +331,27 @@ MediaReader::Status MediaReader::Decoder::decode(AVFrame* frame, std::uint64_t& 
     }
     if (read < 0) {
       if (read == AVERROR(EAGAIN)) continue;
-      error = "cannot be read (" + describe(read) + ")";
+      into.error = "cannot be read (" + describe(read) + ")";
       return Status::failed;
     }
     if (packet->stream_index == stream) {
+      const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      take_complaints();
+      last_packet_corrupt = (packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
+      if (last_packet_corrupt) suspect(ts);
+      else confirm();
+#if LIBAVCODEC_VERSION_MAJOR < 60
+      codec->reordered_opaque = ts;  // for log()
+#endif
       // A damaged packet is passed over, as players do; only a long run of
       // them ends the input.
-      if (avcodec_send_packet(codec, packet) < 0 && ++errors > max_errors_in_a_row) {
-        av_packet_unref(packet);
-        error = "its video cannot be decoded";
-        return Status::failed;
+      if (avcodec_send_packet(codec, packet) < 0) {
+        suspect(ts);
+        if (++errors > max_errors_in_a_row) {
+          av_packet_unref(packet);
+          into.error = "its video cannot be decoded";
+          return Status::failed;
+        }
       }
     }
     av_packet_unref(packet);
@@ -233,6 +369,14 @@ bool MediaReader::Decoder::seek(std::uint64_t time_ns) {
   if (av_seek_frame(format, stream, timestamp_of(time_ns), AVSEEK_FLAG_BACKWARD) < 0) return false;
   avcodec_flush_buffers(codec);
   draining = false;
+  // Decoders complain of the references a frame after a key frame lacks:
+  // damage is looked for again once the input is read from its start.
+  watching = false;
+  damage_unplaced = false;
+  suspect_ts.reset();
+  damage_ts.reset();
+  last_packet_corrupt = false;
+  complaint_ts.store(no_complaint);
   return true;
 }
 
@@ -330,8 +474,10 @@ MediaReader::~MediaReader() {
 std::unique_ptr<MediaReader> MediaReader::open(const std::string& url,
                                                const std::string& device_format,
                                                std::string& error) {
-  // Messages are the reader's own; the libraries stay silent.
-  av_log_set_level(AV_LOG_QUIET);
+  // Messages are the reader's own; the libraries stay silent, their
+  // decoders' errors telling the reader of damage.
+  av_log_set_level(AV_LOG_ERROR);
+  av_log_set_callback(&Decoder::log);
   auto decoder = std::make_unique<Decoder>();
   decoder->url = url;
   decoder->device_format = device_format;
@@ -382,7 +528,7 @@ void MediaReader::decode_ahead() {
       slot = &ahead_[next_in_];
     }
     // The slot is the decoding thread's until it is marked full.
-    slot->status = decoder_->decode(slot->frame, slot->time_ns, slot->timestamp, slot->error);
+    slot->status = decoder_->decode(*slot);
     {
       std::lock_guard lock(mutex_);
       slot->full = true;
@@ -418,15 +564,23 @@ FrameReader::Status MediaReader::take(Picture& picture, std::uint64_t& time_ns,
     return *finished_;
   }
   Ahead* slot = &wait_ahead(0);
+  // The damage before the frame taken, also that before the frames passed over.
+  damage_ns_.reset();
+  auto add_damage = [this](const Ahead& a) {
+    if (a.damage_ns && (!damage_ns_ || *a.damage_ns < *damage_ns_)) damage_ns_ = a.damage_ns;
+  };
   // Passing over: a frame goes when the one after it is already due.
   while (skip_to_ns_ && slot->status == Status::frame) {
     const Ahead& after = wait_ahead(1);
     if (after.status != Status::frame || after.time_ns > *skip_to_ns_) break;
+    add_damage(*slot);
     release_next();
     slot = &wait_ahead(0);
   }
   skip_to_ns_.reset();
   const Status status = slot->status;
+  add_damage(*slot);
+  if (status == Status::end) cut_short_ = slot->cut;
   if (status == Status::frame) {
     time_ns = slot->time_ns;
     last_taken_ = slot->timestamp;
@@ -455,6 +609,8 @@ bool MediaReader::rewind(std::string& error) {
   decoder_->close();
   last_taken_.reset();
   skip_to_ns_.reset();
+  damage_ns_.reset();
+  cut_short_ = false;
   if (!decoder_->open(error)) {
     finished_ = Status::failed;
     finished_error_ = error;

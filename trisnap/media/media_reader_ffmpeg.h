@@ -12,6 +12,11 @@
 // decoding on from where it is is shorter; the frames before that moment
 // are decoded but never made into pixels.
 //
+// Damage to a file is found by the decoder, on the decoding thread, and
+// handed over with the first frame after it (damage_ns()); an input whose
+// last packet was cut off, or that ends well before the length its container
+// states, is cut (cut_short()). The libraries' own messages are never shown.
+//
 // Every message is one short line fit to follow the input's name.
 #pragma once
 
@@ -47,6 +52,8 @@ class MediaReader : public FrameReader {
   bool rewind(std::string& error) override;
   bool seek(std::uint64_t time_ns) override;
   std::uint64_t frame_interval_ns() const override;
+  std::optional<std::uint64_t> damage_ns() const override { return damage_ns_; }
+  bool cut_short() const override { return cut_short_; }
 
   // Frames the decoder has delivered since the input was opened, and how
   // often the input was moved to a key frame.
@@ -65,6 +72,8 @@ class MediaReader : public FrameReader {
     Status status = Status::end;
     std::uint64_t time_ns = 0;
     std::int64_t timestamp = 0;  // in the stream's time base
+    std::optional<std::uint64_t> damage_ns;  // damage found since the frame before
+    bool cut = false;                        // at the end: the input was cut
     std::string error;
     bool full = false;  // decoded, not yet taken
   };
@@ -102,6 +111,8 @@ class MediaReader : public FrameReader {
   std::string finished_error_;
   std::optional<std::uint64_t> skip_to_ns_;  // frames before it are passed over
   std::optional<std::int64_t> last_taken_;   // time stamp of the frame last taken
+  std::optional<std::uint64_t> damage_ns_;   // damage before the frame last taken
+  bool cut_short_ = false;                   // how the input ended, once it did
   std::uint64_t key_frame_seeks_ = 0;
   // the converter for frames of the last size and format seen
   std::shared_ptr<const FrameConverter> converter_;

@@ -20,7 +20,7 @@ namespace host {
 struct MediaReaders {
   // Changes with every change of this table or of FrameReader, so that a
   // module of another build is refused rather than called wrongly.
-  static constexpr std::uint32_t current_version = 2;
+  static constexpr std::uint32_t current_version = 3;
 
   std::uint32_t version;  // current_version of the build that made the table; first, always
   // Opens url as a file, or as a device when device_format names an input

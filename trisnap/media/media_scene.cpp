@@ -1,6 +1,8 @@
 #include "media/media_scene.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "emulator/machine.h"
@@ -33,16 +35,28 @@ bool in_frame(int x, int y) {
 }
 
 // A video file: the frame its presentation times give for the moment of
-// each sample.
+// each sample. Its notes name the file as given.
 class VideoScene final : public emulator::Scene {
  public:
-  explicit VideoScene(std::unique_ptr<VideoPlayback> playback) : playback_(std::move(playback)) {}
+  VideoScene(std::string name, std::unique_ptr<VideoPlayback> playback)
+      : name_(std::move(name)), playback_(std::move(playback)) {}
   std::uint8_t sample(int x, int y, std::uint64_t t_ns) const override {
     return in_frame(x, y) ? playback_->sample(x, y, t_ns) : 0;
   }
   bool moving() const override { return true; }
+  std::string take_note() override {
+    const std::optional<VideoPlayback::Trouble> trouble = playback_->take_trouble();
+    if (!trouble) return {};
+    char at[32];
+    std::snprintf(at, sizeof at, "%.1f s", static_cast<double>(trouble->at_ns) / 1e9);
+    return "scene " + name_ +
+           (trouble->kind == VideoPlayback::Trouble::Kind::damaged
+                ? ": damaged at " + std::string(at) + "; playing on from the next good frame"
+                : ": cut at " + std::string(at) + "; playing it again from its first frame");
+  }
 
  private:
+  std::string name_;
   std::unique_ptr<VideoPlayback> playback_;
 };
 
@@ -91,7 +105,7 @@ std::unique_ptr<emulator::Scene> open_file(const MediaReaders& readers, const st
   if (reader->next(second.data(), time, ignored) != FrameReader::Status::frame)
     return std::make_unique<emulator::StillScene>(std::move(first));
   if (!reader->rewind(error)) return nullptr;
-  return std::make_unique<VideoScene>(std::make_unique<VideoPlayback>(std::move(reader)));
+  return std::make_unique<VideoScene>(path, std::make_unique<VideoPlayback>(std::move(reader)));
 }
 
 }  // namespace

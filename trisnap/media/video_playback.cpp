@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "media/frame_converter.h"
 
@@ -55,8 +56,23 @@ void VideoPlayback::make_columns(int first, int last) {
   }
 }
 
+std::optional<VideoPlayback::Trouble> VideoPlayback::take_trouble() {
+  if (damage_met_ns_)
+    return Trouble{Trouble::Kind::damaged, *std::exchange(damage_met_ns_, std::nullopt)};
+  if (cut_met_ns_) return Trouble{Trouble::Kind::cut, *std::exchange(cut_met_ns_, std::nullopt)};
+  return std::nullopt;
+}
+
 void VideoPlayback::show(std::uint64_t index) {
   shown_ = &slot(index);
+  if (shown_->damage_ns && !damage_met_) {
+    damage_met_ = true;
+    damage_met_ns_ = shown_->damage_ns;
+  }
+  if (shown_->cut_ns && !cut_met_) {
+    cut_met_ = true;
+    cut_met_ns_ = shown_->cut_ns;
+  }
   next_ = index + 1;
   held_.store(index);
   if (feeder_waiting_.load() && index >= feeder_wakes_at_.load()) {
@@ -207,14 +223,19 @@ void VideoPlayback::feed() {
       s.start_ns = start;
       s.pass_start_ns = pass_start_ns_;
       s.pass_ns = pass_ns_;
+      s.damage_ns = reader_->damage_ns();
+      s.cut_ns = std::exchange(cut_ns_, std::nullopt);
       s.made.fill(false);
       publish(++index);
       continue;
     }
     // At the end of the file the next pass starts one frame after the last
     // frame; a pass without frames, a failure or a failed rewind ends it all.
-    if (status == FrameReader::Status::failed || !frame_in_pass_ || !reader_->rewind(error)) break;
-    if (pass_ns_ == 0) pass_ns_ = *last_start_ns_ + interval - pass_start_ns_;
+    if (status == FrameReader::Status::failed || !frame_in_pass_) break;
+    const std::uint64_t length_ns = *last_start_ns_ + interval - pass_start_ns_;
+    if (reader_->cut_short()) cut_ns_ = length_ns;
+    if (!reader_->rewind(error)) break;
+    if (pass_ns_ == 0) pass_ns_ = length_ns;
     pass_start_ns_ += pass_ns_;
     frame_in_pass_ = false;
   }

@@ -28,6 +28,12 @@
 // Presentation times that do not increase are taken as one frame interval
 // after the previous frame. If the file cannot be read on (or read again at
 // its end), the last frame stays.
+//
+// What the reader finds wrong with the file travels with the frames: damage
+// (FrameReader::damage_ns) with the first frame after it, a file cut short
+// (FrameReader::cut_short) with the first frame of the pass after the cut.
+// The emulation meets it when it shows that frame, and take_trouble() gives
+// each kind once, on the emulation's thread.
 #pragma once
 
 #include <array>
@@ -77,6 +83,17 @@ class VideoPlayback {
   std::uint64_t current_start_ns() const { return shown_->start_ns; }
   std::uint64_t seeks() const { return seeks_.load(); }
 
+  // Something wrong with the file, at a moment of the file's own time (after
+  // its first frame's).
+  struct Trouble {
+    enum class Kind { damaged, cut };
+    Kind kind;
+    std::uint64_t at_ns;  // the first damage; the end of what a cut file holds
+  };
+  // The file's first damage, then its cut, once a frame after it has been
+  // shown and until taken: each is given once.
+  std::optional<Trouble> take_trouble();
+
  private:
   static constexpr int width = 640;
   static constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
@@ -90,6 +107,10 @@ class VideoPlayback {
     std::uint64_t pass_ns = 0;
     std::vector<std::uint8_t> samples;  // 640 x 480, made column by column
     std::array<bool, width> made{};     // which columns of samples are made
+    // the file's damage found on the way to this frame; for the first frame
+    // of a pass after a cut, where the file ended
+    std::optional<std::uint64_t> damage_ns;
+    std::optional<std::uint64_t> cut_ns;
   };
 
   Slot& slot(std::uint64_t index) { return ring_[index % depth_]; }
@@ -139,11 +160,17 @@ class VideoPlayback {
   bool seekable_ = true;
   std::uint64_t landed_start_ns_ = 0;  // start of the frame the last seek gave
   Slot black_;                         // shown when the file gives no frame at all
+  // the troubles met in frames shown, until taken, and whether they were met
+  std::optional<std::uint64_t> damage_met_ns_;
+  std::optional<std::uint64_t> cut_met_ns_;
+  bool damage_met_ = false;
+  bool cut_met_ = false;
   // the feeder's own
   std::uint64_t pass_start_ns_ = 0;
   std::uint64_t pass_ns_ = 0;
   std::optional<std::uint64_t> last_start_ns_;
   bool frame_in_pass_ = false;
+  std::optional<std::uint64_t> cut_ns_;  // the cut, for the pass's first frame
   std::thread feeder_;
 };
 

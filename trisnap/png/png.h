@@ -17,6 +17,6 @@
 bool PNGWRITERPRESENT();
 
 // Writes the WIDTH x HEIGHT picture on the screen to FILENAME. 0, or -7 when
-// the file cannot be created or written (a line on standard error says why;
-// what was written is removed).
+// the file cannot be created or written (a note says why; what was written
+// is removed).
 std::int16_t WRITEPNGFILE(const char* FILENAME, std::uint16_t WIDTH, std::uint16_t HEIGHT);

@@ -6,8 +6,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/bios.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "png/png.h"
@@ -104,7 +106,8 @@ bool PNGWRITERPRESENT() { return true; }
 std::int16_t WRITEPNGFILE(const char* FILENAME, std::uint16_t WIDTH, std::uint16_t HEIGHT) {
   std::FILE* OUT = files::open(FILENAME, "wb");
   if (OUT == nullptr) {
-    std::fprintf(stderr, "trisnap: %s: cannot be created (%s)\n", FILENAME, std::strerror(errno));
+    console::note(platform::plain_note(std::string(FILENAME) + ": cannot be created (" +
+                                       std::strerror(errno) + ")"));
     return PCX_CREATE;
   }
   char ERROR[128] = "";
@@ -113,8 +116,8 @@ std::int16_t WRITEPNGFILE(const char* FILENAME, std::uint16_t WIDTH, std::uint16
   const int FLUSHERROR = errno;
   std::fclose(OUT);
   if (WRITTEN && FLUSHED) return 0;
-  std::fprintf(stderr, "trisnap: %s: cannot be written (%s)\n", FILENAME,
-               WRITTEN ? std::strerror(FLUSHERROR) : ERROR);
+  console::note(platform::plain_note(std::string(FILENAME) + ": cannot be written (" +
+                                     (WRITTEN ? std::strerror(FLUSHERROR) : ERROR) + ")"));
   std::remove(FILENAME);
   return PCX_CREATE;
 }

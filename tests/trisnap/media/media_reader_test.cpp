@@ -13,11 +13,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include "media/camera_feed.h"
 #include "media/frame_converter.h"
@@ -482,6 +489,129 @@ TEST_F(MediaReaderTest, AVideoReadAsACameraFillsTheLatestFrameSlotInRealTime) {
   EXPECT_EQ(early, 0) << "no frame before its time";
   EXPECT_GE(took_ms, 1100 - 5);
   EXPECT_LT(slowest_read_ms, 1.0) << "the emulation never waits for the camera";
+}
+
+// The largest of the packets of a file's video stream numbered `first` to
+// `last` in file order: where its bytes are and its presentation time, as
+// the demuxer gives them.
+struct PacketPlace {
+  std::int64_t pos = -1;
+  int size = 0;
+  std::uint64_t time_ns = 0;
+};
+
+PacketPlace video_packet(const std::string& path, int first, int last) {
+  PacketPlace place;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return place;
+  const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  AVPacket* packet = av_packet_alloc();
+  for (int seen = 0; stream >= 0 && seen <= last && av_read_frame(format, packet) == 0;) {
+    if (packet->stream_index == stream && seen++ >= first && packet->size > place.size) {
+      place.pos = packet->pos;
+      place.size = packet->size;
+      place.time_ns = static_cast<std::uint64_t>(av_rescale_q(
+          packet->pts, format->streams[stream]->time_base, AVRational{1, 1'000'000'000}));
+    }
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  return place;
+}
+
+TEST_F(MediaReaderTest, DamageComesWithTheFrameAfterItAndAFileCutShortSaysSoAtItsEnd) {
+  // 4 s at 25 frames per second; the largest packet about 2 s in is
+  // damaged in its middle, or the file is cut there.
+  const std::string source = "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 ";
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* codec;
+  };
+  const Case cases[] = {
+      {"H.264 in Matroska", "video.mkv", "-c:v libx264 -threads 1 -pix_fmt yuv420p"},
+      {"MJPEG in AVI", "video.avi", "-c:v mjpeg -q:v 3"},
+  };
+  constexpr std::uint64_t frame_ns = 40 * ms;
+  for (const Case& c : cases) {
+    const std::string sound = dir_ + c.file;
+    ASSERT_TRUE(run_ffmpeg(source + c.codec + " " + sound)) << c.name;
+    const PacketPlace place = video_packet(sound, 45, 55);
+    ASSERT_GT(place.pos, 0) << c.name;
+    ASSERT_GT(place.size, 128) << c.name;
+    Bytes bytes;
+    {
+      std::FILE* f = std::fopen(sound.c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      for (int b; (b = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(b));
+      std::fclose(f);
+    }
+    const auto middle = static_cast<std::size_t>(place.pos + place.size / 2);
+    Bytes damaged = bytes;
+    for (std::size_t i = middle; i < middle + 32; ++i) damaged[i] ^= 0x5A;
+    write_bytes(dir_ + "damaged-" + c.file, damaged);
+    write_bytes(dir_ + "cut-" + c.file, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(middle)));
+
+    struct Read {
+      std::vector<std::uint64_t> damage;  // each damage_ns() told
+      std::uint64_t last_ns = 0;          // the last frame's time
+      bool cut = false;
+    };
+    auto read_all = [&](const std::string& path) {
+      Read r;
+      std::unique_ptr<MediaReader> reader = open_ok(path);
+      if (!reader) return r;
+      std::unique_ptr<FrameReader::Picture> picture = reader->make_picture();
+      std::uint64_t time = 0;
+      std::string error;
+      while (reader->take(*picture, time, error) == FrameReader::Status::frame) {
+        if (const std::optional<std::uint64_t> d = reader->damage_ns()) r.damage.push_back(*d);
+        r.last_ns = time;
+      }
+      r.cut = reader->cut_short();
+      return r;
+    };
+    const Read whole = read_all(sound);
+    EXPECT_TRUE(whole.damage.empty()) << c.name << ": damage at " << whole.damage[0];
+    EXPECT_FALSE(whole.cut) << c.name;
+    EXPECT_EQ(whole.last_ns, 99 * frame_ns) << c.name;
+
+    const Read hurt = read_all(dir_ + "damaged-" + c.file);
+    ASSERT_FALSE(hurt.damage.empty()) << c.name;
+    EXPECT_EQ(hurt.damage[0], place.time_ns) << c.name;
+    EXPECT_FALSE(hurt.cut) << c.name;
+    EXPECT_EQ(hurt.last_ns, 99 * frame_ns) << c.name;
+
+    // The frames before the cut packet, or about those: the damage the cut
+    // does is the cut.
+    const Read cut = read_all(dir_ + "cut-" + c.file);
+    EXPECT_TRUE(cut.damage.empty()) << c.name << ": damage at " << cut.damage[0];
+    EXPECT_TRUE(cut.cut) << c.name;
+    EXPECT_NEAR(static_cast<double>(cut.last_ns), static_cast<double>(place.time_ns),
+                static_cast<double>(4 * frame_ns))
+        << c.name;
+  }
+}
+
+TEST_F(MediaReaderTest, FramesAfterAMoveToAKeyFrameAreNoDamage) {
+  // Open groups of pictures: after a move to a key frame the frames before
+  // it in time lack their references, and the decoder complains.
+  ASSERT_TRUE(run_ffmpeg("-f lavfi -i testsrc=size=320x240:rate=25:duration=20 -c:v libx264 "
+                         "-threads 1 -pix_fmt yuv420p -x264-params open-gop=1:keyint=50 " +
+                         dir_ + "open.mkv"));
+  std::unique_ptr<MediaReader> reader = open_ok(dir_ + "open.mkv");
+  ASSERT_NE(reader, nullptr);
+  std::unique_ptr<FrameReader::Picture> picture = reader->make_picture();
+  std::string error;
+  for (const std::uint64_t t_ns : {7'100 * ms, 3'300 * ms, 11'900 * ms, 15'050 * ms}) {
+    ASSERT_TRUE(reader->seek(t_ns)) << t_ns;
+    std::uint64_t time = 0;
+    for (int i = 0; i < 60; ++i) {
+      ASSERT_EQ(reader->take(*picture, time, error), FrameReader::Status::frame) << t_ns;
+      EXPECT_EQ(reader->damage_ns(), std::nullopt) << "after a move to " << t_ns << ", at " << time;
+    }
+  }
 }
 
 }  // namespace

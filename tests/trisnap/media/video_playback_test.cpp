@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "media/frame_converter.h"
@@ -137,6 +139,52 @@ TEST(VideoPlayback, FramesBeyondTheRingAndTimesThatDoNotIncrease) {
                 {200 * ms, 1, 200 * ms},
                 {240 * ms, 2, 240 * ms}},
                "uneven times");
+}
+
+// Takes every trouble the playback has to give now.
+std::vector<VideoPlayback::Trouble> troubles(VideoPlayback& playback) {
+  std::vector<VideoPlayback::Trouble> all;
+  while (std::optional<VideoPlayback::Trouble> t = playback.take_trouble()) all.push_back(*t);
+  return all;
+}
+
+TEST(VideoPlayback, DamageAndACutAreToldOnceWhenAFrameAfterThemIsShown) {
+  using Kind = VideoPlayback::Trouble::Kind;
+  // Five frames 40 ms apart; damage at 70 ms before frame 2 (80 ms); a pass
+  // of 200 ms.
+  std::vector<ScriptedFrame> frames;
+  for (std::uint8_t i = 0; i < 5; ++i) frames.push_back({i * 40 * ms, static_cast<std::uint8_t>(i + 1)});
+  struct Step {
+    std::uint64_t t_ns;
+    std::vector<std::pair<Kind, std::uint64_t>> told;  // by the time t_ns is shown
+  };
+  struct Case {
+    const char* what;
+    ScriptedReader reader;
+    std::vector<Step> steps;
+  };
+  Case cases[] = {
+      {"damaged",
+       ScriptedReader(frames, 40 * ms).damage_before(2, 70 * ms),
+       // the feeder has read past the damage long before frame 2 is shown
+       {{79 * ms, {}}, {80 * ms, {{Kind::damaged, 70 * ms}}}, {290 * ms, {}}, {2'000 * ms, {}}}},
+      {"cut",
+       ScriptedReader(frames, 40 * ms).cut(),
+       {{199 * ms, {}}, {200 * ms, {{Kind::cut, 200 * ms}}}, {450 * ms, {}}}},
+      {"damaged and cut",
+       ScriptedReader(frames, 40 * ms).damage_before(2, 70 * ms).cut(),
+       {{1'000 * ms, {{Kind::damaged, 70 * ms}, {Kind::cut, 200 * ms}}}, {2'000 * ms, {}}}},
+      {"sound", ScriptedReader(frames, 40 * ms), {{1'000 * ms, {}}}},
+  };
+  for (Case& c : cases) {
+    VideoPlayback playback(std::make_unique<ScriptedReader>(std::move(c.reader)));
+    for (const Step& s : c.steps) {
+      playback.frame_at(s.t_ns);
+      std::vector<std::pair<Kind, std::uint64_t>> told;
+      for (const VideoPlayback::Trouble& t : troubles(playback)) told.emplace_back(t.kind, t.at_ns);
+      EXPECT_EQ(told, s.told) << c.what << " at " << s.t_ns;
+    }
+  }
 }
 
 TEST(VideoPlayback, WhenTheFileCannotBeReadOnTheLastFrameStays) {

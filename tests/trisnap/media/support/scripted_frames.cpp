@@ -48,6 +48,8 @@ host::FrameReader::Status ScriptedReader::take(Picture& picture, std::uint64_t& 
     return Status::failed;
   }
   if (next_ == frames_.size()) return Status::end;
+  damage_.reset();
+  if (damage_before_ == next_) damage_ = damage_at_ns_;
   const ScriptedFrame& f = frames_[next_++];
   static_cast<OneValuePicture&>(picture).value = f.value;
   time_ns = f.time_ns;

@@ -1,7 +1,8 @@
 // A stand-in for a decoded file or a camera: a FrameReader that hands out a
 // script of frames, each a 640 x 480 gray picture whose every sample is one
-// value, with its time; it can fail at a given frame, refuse to rewind and
-// take time per frame, and counts the frames it hands out.
+// value, with its time; it can fail at a given frame, refuse to rewind,
+// take time per frame, tell of damage before a frame and of a cut at its
+// end, and counts the frames it hands out.
 #pragma once
 
 #include <atomic>
@@ -29,6 +30,17 @@ class ScriptedReader : public host::FrameReader {
   // The read of frame number `index` (within a pass) fails.
   ScriptedReader& fail_at(std::size_t index) {
     fail_at_ = index;
+    return *this;
+  }
+  // Frame number `index` (within a pass) comes after damage at `at_ns`.
+  ScriptedReader& damage_before(std::size_t index, std::uint64_t at_ns) {
+    damage_before_ = index;
+    damage_at_ns_ = at_ns;
+    return *this;
+  }
+  // The input ends as a file cut short does.
+  ScriptedReader& cut() {
+    cut_ = true;
     return *this;
   }
   ScriptedReader& refuse_rewind() {
@@ -60,12 +72,18 @@ class ScriptedReader : public host::FrameReader {
   // Moves to the last frame whose time is at or before time_ns.
   bool seek(std::uint64_t time_ns) override;
   std::uint64_t frame_interval_ns() const override { return interval_ns_; }
+  std::optional<std::uint64_t> damage_ns() const override { return damage_; }
+  bool cut_short() const override { return cut_ && next_ == frames_.size(); }
 
  private:
   std::vector<ScriptedFrame> frames_;
   std::uint64_t interval_ns_;
   std::size_t next_ = 0;
   std::optional<std::size_t> fail_at_;
+  std::optional<std::size_t> damage_before_;
+  std::uint64_t damage_at_ns_ = 0;
+  std::optional<std::uint64_t> damage_;  // of the frame last taken
+  bool cut_ = false;
   bool rewind_ok_ = true;
   std::chrono::microseconds delay_{0};
   std::atomic<int>* rewinds_ = nullptr;

@@ -114,7 +114,7 @@ struct MediaReader::Decoder {
   std::atomic<std::uint64_t>* frames_decoded = nullptr;
 
   // The libraries' log: a decoder's error marks the packet it decodes.
-  static void log(void* context, int level, const char* format, va_list arguments);
+  static void on_log(void* context, int level, const char* format, va_list arguments);
   // The time from the first frame's to `ts`, in nanoseconds.
   std::uint64_t ns_since_first(std::int64_t ts) const;
   // Damage at the packet of time stamp `ts` (AV_NOPTS_VALUE: not known;
@@ -141,7 +141,7 @@ struct MediaReader::Decoder {
   std::optional<std::uint64_t> last_frame_ns;  // the latest frame's time
 };
 
-void MediaReader::Decoder::log(void* context, int level, const char*, va_list) {
+void MediaReader::Decoder::on_log(void* context, int level, const char*, va_list) {
   // Messages are the reader's own: nothing is printed.
   if (context == nullptr || level > AV_LOG_ERROR) return;
   if (*static_cast<const AVClass* const*>(context) != avcodec_get_class()) return;
@@ -243,7 +243,7 @@ bool MediaReader::Decoder::open(std::string& error) {
     return false;
   }
   codec->thread_count = 0;  // as many as the decoder can use
-  codec->opaque = this;     // for log()
+  codec->opaque = this;     // for on_log()
   if (avcodec_parameters_to_context(codec, s->codecpar) < 0 ||
       avcodec_open2(codec, decoder, nullptr) < 0) {
     error = "its video cannot be decoded";
@@ -341,7 +341,7 @@ MediaReader::Status MediaReader::Decoder::decode(Ahead& into) {
       if (last_packet_corrupt) suspect(ts);
       else confirm();
 #if LIBAVCODEC_VERSION_MAJOR < 60
-      codec->reordered_opaque = ts;  // for log()
+      codec->reordered_opaque = ts;  // for on_log()
 #endif
       // A damaged packet is passed over, as players do; only a long run of
       // them ends the input.
@@ -477,7 +477,7 @@ std::unique_ptr<MediaReader> MediaReader::open(const std::string& url,
   // Messages are the reader's own; the libraries stay silent, their
   // decoders' errors telling the reader of damage.
   av_log_set_level(AV_LOG_ERROR);
-  av_log_set_callback(&Decoder::log);
+  av_log_set_callback(&Decoder::on_log);
   auto decoder = std::make_unique<Decoder>();
   decoder->url = url;
   decoder->device_format = device_format;

@@ -19,22 +19,18 @@ is back, not over the pictures.
 """
 
 import os
-import pty
 import re
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 # The shared helpers of the run tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
-from run_helpers import Failures, program_argument
+from run_helpers import (LEAVE_ALTERNATE, Failures, program_argument, run_on_pty,
+                         said_once_on_text_screen)
 
-ENTER_ALTERNATE = b"\x1b[?1049h"
-LEAVE_ALTERNATE = b"\x1b[?1049l"
 FRAME_S = 0.04
 VIDEOS = [
     ("video.mkv", ["-c:v", "libx264", "-threads", "1", "-pix_fmt", "yuv420p"]),
@@ -87,44 +83,6 @@ def check_note(check, what, stderr, scene, kind, low, high):
           "%s: %s at %.1f s, want %.2f to %.2f s" % (what, kind, seconds, low, high))
 
 
-def run_on_pty(trisnap, work, scene):
-    """Runs trisnap showing its screen on a pseudo-terminal, a key given once
-    the focus picture shows and another 2 s later; returns (status, output)."""
-    env = dict(os.environ, TRISNAP_DISPLAY="term", TRISNAP_SCENE=scene, TERM="xterm-256color")
-    for name in ("TRISNAP_SCREENDUMP", "TRISNAP_REALTIME", "DISPLAY", "WAYLAND_DISPLAY"):
-        env.pop(name, None)
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(work)
-        os.execve(trisnap, [trisnap, "-o", "shot"], env)
-    out = b""
-    keys = [b"a", b"b"]
-    next_key_at = None
-    deadline = time.monotonic() + 240
-    while time.monotonic() < deadline:
-        if keys and next_key_at is None and ENTER_ALTERNATE in out:
-            next_key_at = time.monotonic()
-        if keys and next_key_at is not None and time.monotonic() >= next_key_at:
-            os.write(fd, keys.pop(0))
-            next_key_at = time.monotonic() + 2
-        ready, _, _ = select.select([fd], [], [], 0.2)
-        if not ready:
-            continue
-        try:
-            data = os.read(fd, 65536)
-        except OSError:
-            break
-        if not data:
-            break
-        out += data
-    finished, status = os.waitpid(pid, os.WNOHANG)
-    if finished == 0:
-        os.kill(pid, 9)
-        _, status = os.waitpid(pid, 0)
-    os.close(fd)
-    return os.waitstatus_to_exitcode(status), out
-
-
 def main():
     trisnap = program_argument()
     if shutil.which("ffmpeg") is None or shutil.which("ffprobe") is None:
@@ -161,15 +119,14 @@ def main():
 
         # Shown on a terminal: the note is held while the pictures cover it.
         scene = "damaged-video.avi"
-        status, out = run_on_pty(trisnap, work, scene)
+        env = dict(os.environ, TRISNAP_DISPLAY="term", TRISNAP_SCENE=scene, TERM="xterm-256color")
+        for name in ("TRISNAP_SCREENDUMP", "TRISNAP_REALTIME", "DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        status, out = run_on_pty(trisnap, ["-o", "shot"], env, work, b"ab")
         check(status == 0, "%s on a terminal: status %d" % (scene, status))
-        said = "trisnap: scene %s: damaged at " % scene
-        at = out.find(said.encode())
-        check(at >= 0 and out.count(said.encode()) == 1,
-              "%s on a terminal: the note %d times" % (scene, out.count(said.encode())))
-        if at >= 0:
-            check(out.rfind(ENTER_ALTERNATE, 0, at) < out.rfind(LEAVE_ALTERNATE, 0, at),
-                  "%s on a terminal: the note came over the pictures" % scene)
+        check(said_once_on_text_screen(out, "trisnap: scene %s: damaged at " % scene),
+              "%s on a terminal: the note not once after the pictures: %r"
+              % (scene, out[out.rfind(LEAVE_ALTERNATE):][:300]))
     return failures.report("scene_notes_run")
 
 

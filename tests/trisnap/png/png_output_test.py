@@ -6,8 +6,10 @@ Usage: png_output_test.py TRISNAP yes|no   (whether the build writes PNG files)
 With png in the list every PCX file gets a PNG file beside it with the same
 size, the same colour numbers and the same colours; the list's other forms,
 a word that is no format, and a PNG file that cannot be created are checked
-by their status, standard error and the files left. A build without the PNG
-library refuses the setting before anything is captured.
+by their status, standard error and the files left; with the screen shown
+on a pseudo-terminal, the note of a PNG file that cannot be created comes
+once the text screen is back. A build without the PNG library refuses the
+setting before anything is captured.
 """
 
 import os
@@ -16,6 +18,11 @@ import sys
 import tempfile
 
 from PIL import Image
+
+# The shared helpers of the run tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+from run_helpers import run_on_pty, said_once_on_text_screen
 
 TRISNAP = os.path.abspath(sys.argv[1])
 HAVE_PNG = sys.argv[2] == "yes"
@@ -99,6 +106,17 @@ def test_png_not_created():
         check(status == 249 and errors.startswith("trisnap: SCENELR.PNG: cannot be created"),
               "PNG file not created: status %d, %r" % (status, errors))
         check(listing(work) == ["SCENELR.PCX"], "PNG file not created: files %s" % listing(work))
+        os.remove(os.path.join(work, "SCENELR.PCX"))
+        # On a terminal the picture covers standard error while it is saved.
+        env = dict(os.environ, TRISNAP_DISPLAY="term", TRISNAP_FORMAT="png", TERM="xterm-256color")
+        for name in ("TRISNAP_SCENE", "TRISNAP_SCREENDUMP", "TRISNAP_TRACE", "TRISNAP_PORT",
+                     "DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        status, out = run_on_pty(TRISNAP, ["-o", "scene"], env, work, b"  ")
+        check(status == 249 and
+              said_once_on_text_screen(out, "trisnap: SCENELR.PNG: cannot be created"),
+              "PNG file not created, on a terminal: status %d, the note not once after the "
+              "picture" % status)
 
 
 def main():

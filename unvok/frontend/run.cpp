@@ -28,10 +28,10 @@ void start_run() {
 
   reserve_buffers();
   parse_command_line();
-  take_own_path();
   show_banner();
   if (f.archive_name[0] == 0) {
     if (!f.self_extract) show_usage_and_exit();
+    take_own_path();
     f.archive_name = f.own_path;
   } else {
     add_default_extension();
@@ -199,7 +199,6 @@ void entry_loop() {
 }  // namespace
 
 void unvok_main(Services& sys) {
-  reset_state();
   state.sys = &sys;
   start_run();
   entry_loop();

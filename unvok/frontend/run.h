@@ -6,8 +6,9 @@
 
 namespace unvok {
 
-// Starts from a fresh program-wide record and runs the extractor; the run
-// always ends through sys.exit_process.
+// Runs the extractor on the program-wide record as it stands at program
+// start (a caller that runs it again resets it first with reset_state());
+// the run always ends through sys.exit_process.
 [[noreturn]] void unvok_main(Services& sys);
 
 }  // namespace unvok

@@ -22,6 +22,7 @@
 // then end the process as the signal would have; SIGPIPE is ignored, so a
 // console that went away costs the messages only (the exit code says so).
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/select.h>
 #if UNVOK_HAVE_ICONV
 #include <iconv.h>
@@ -421,9 +422,16 @@ class PosixServices final : public unvok::Services {
     return static_cast<long>(total);
   }
 
+  // The archive's size is the one it had when it was opened.
   bool file_size(FileHandle handle, std::uint64_t& size) override {
     struct stat st;
-    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (handle == archive_fd_) {
+      st.st_mode = archive_mode_;
+      st.st_size = archive_size_;
+    } else if (::fstat(handle, &st) != 0) {
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) return false;
     size = static_cast<std::uint64_t>(st.st_size);
     return true;
   }
@@ -534,6 +542,9 @@ class PosixServices final : public unvok::Services {
     }
     archive_device_ = st.st_dev;
     archive_inode_ = st.st_ino;
+    archive_fd_ = fd;
+    archive_mode_ = st.st_mode;
+    archive_size_ = st.st_size;
     handle = fd;
     return true;
   }
@@ -669,6 +680,9 @@ class PosixServices final : public unvok::Services {
 
   dev_t archive_device_ = 0;
   ino_t archive_inode_ = 0;
+  int archive_fd_ = -1;  // the archive and its type and size when it was opened
+  mode_t archive_mode_ = 0;
+  off_t archive_size_ = 0;
   Replacement replacement_;
   AccessList replaced_list_;  // of the file being replaced
   unsigned temp_serial_ = 0;
@@ -687,6 +701,12 @@ namespace {
 // that the archive or an output file can never become standard input (where
 // the overwrite answer is read) or standard output (where messages go).
 void hold_standard_descriptors() {
+  // One poll finds the usual case, all three open; only then is each looked at.
+  struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  if (::poll(standard, 3, 0) >= 0 &&
+      ((standard[0].revents | standard[1].revents | standard[2].revents) & POLLNVAL) == 0) {
+    return;
+  }
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     const int null_fd = open("/dev/null", O_RDWR);

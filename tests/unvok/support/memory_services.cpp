@@ -559,6 +559,7 @@ void MemoryServices::exit_process(int code) {
 int run_extractor(MemoryServices& sys) {
   sys.exit_code_ = -1;
   sys.running_ = true;
+  unvok::reset_state();
   if (setjmp(sys.run_end_) == 0) unvok::unvok_main(sys);
   sys.running_ = false;
   unvok::state.sys = nullptr;

@@ -86,6 +86,43 @@ TEST(RunLength, ExpandsTheCodingExamples) {
   }
 }
 
+// Literal stretches of every length from 0 to 99 bytes, each ended by a
+// marker pair (a run or a literal 90), fed in pieces of several sizes
+// (markers then fall at every position of the 32-byte scan steps and at the
+// ends of pieces), with both output buffer sizes, so the limit cuts the
+// stretches at many places too.
+TEST(RunLength, LiteralStretchesOfEveryLengthAroundTheScanSteps) {
+  Bytes original;
+  for (std::size_t length = 0; length < 100; ++length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      original.push_back(static_cast<std::uint8_t>(0x91 + (length * 7 + i) % 100));
+    }
+    if (length % 2 == 0) {
+      original.insert(original.end(), 3 + length % 5, static_cast<std::uint8_t>(length));
+    } else {
+      original.push_back(0x90);
+    }
+  }
+  Bytes repeated;
+  for (int copy = 0; copy < 20; ++copy)
+    repeated.insert(repeated.end(), original.begin(), original.end());
+  const Bytes coded = rle_encode(repeated);
+  for (std::uint16_t capacity : {std::uint16_t{5500}, std::uint16_t{40000}}) {
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{20000}}) {
+      SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", piece " << piece);
+      Expander e(capacity);
+      for (std::size_t at = 0; at < coded.size(); at += piece) {
+        const std::size_t n = std::min(piece, coded.size() - at);
+        e.feed(Bytes(coded.begin() + static_cast<std::ptrdiff_t>(at),
+                     coded.begin() + static_cast<std::ptrdiff_t>(at + n)));
+      }
+      EXPECT_EQ(e.finish(), repeated);
+      for (std::size_t f : e.flushes) EXPECT_LE(f, capacity - 4u);
+    }
+  }
+}
+
 TEST(RunLength, RunAtTheStartRepeatsTheKeptLastByte) {
   Expander e(40000, 0x7E);
   e.feed({0x90, 0x04});

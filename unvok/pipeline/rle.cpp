@@ -2,42 +2,9 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "pipeline/literal_copy.h"
 
 namespace unvok {
-
-namespace {
-
-// Copies the literal bytes of in[0 .. size) that come before the first
-// marker to out: the number copied, size when no marker comes. One pass over
-// the bytes: 32 at a time are compared with the marker and stored together,
-// so out receives nothing beyond out[size).
-std::size_t copy_literals(const std::uint8_t* in, std::size_t size, std::uint8_t* out) {
-  std::size_t at = 0;
-#if defined(__SSE2__)
-  const __m128i marker = _mm_set1_epi8(static_cast<char>(RunLengthExpander::run_marker));
-  for (; at + 32 <= size; at += 32) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 16), high);
-    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, marker))) |
-                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, marker)))
-                               << 16;
-    if (found != 0) return at + static_cast<std::size_t>(__builtin_ctz(found));
-  }
-#endif
-  const void* found = std::memchr(in + at, RunLengthExpander::run_marker, size - at);
-  const std::size_t stop =
-      found != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - in)
-                       : size;
-  std::memcpy(out + at, in + at, stop - at);
-  return stop;
-}
-
-}  // namespace
 
 void RunLengthExpander::expand(MidBuffer& mid, OutBuffer& out, CheckStage& next) {
   const unsigned limit = out.capacity - 4u;
@@ -75,7 +42,7 @@ void RunLengthExpander::expand(MidBuffer& mid, OutBuffer& out, CheckStage& next)
     std::size_t piece = static_cast<std::size_t>(end - in);
     const unsigned room = count < limit ? limit - count : 1;
     if (piece > room) piece = room;
-    const std::size_t copied = copy_literals(in, piece, data + count);
+    const std::size_t copied = copy_literals(in, piece, run_marker, data + count);
     if (copied > 0) {
       count += static_cast<unsigned>(copied);
       in += copied;

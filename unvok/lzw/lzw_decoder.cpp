@@ -1,9 +1,11 @@
 #include "lzw/lzw_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace unvok {
 
@@ -42,22 +44,37 @@ unsigned grow_limit_for(unsigned width, unsigned max_width) {
   return width == max_width ? 1u << width : (1u << width) - 1;
 }
 
-// Code i of a group of eight codes of Width bits that starts at g. Reads up to
-// g[Width], one byte past the group.
-template <unsigned Width>
-unsigned group_code(const std::uint8_t* g, unsigned i) {
-  const unsigned bit = i * Width;
-  const std::uint8_t* p = g + bit / 8;
-  const std::uint32_t v = p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
-  return (v >> (bit % 8)) & ((1u << Width) - 1);
+// The eight bytes at p as a number, the first byte lowest.
+std::uint64_t load_le64(const std::uint8_t* p) {
+  std::uint64_t v;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, 8);
+  } else {
+    v = 0;
+    for (unsigned i = 8; i-- > 0;) v = v << 8 | p[i];
+  }
+  return v;
 }
 
-// The eight codes of the group at g; unrolled, so that every bit offset is a
-// constant.
+// The eight codes of the group of Width bytes at g. Two 8-byte loads cover
+// it, the first and the last eight bytes of the group: each code lies wholly
+// inside one of them, so every code is one shift and one mask, and nothing
+// past the group is read.
 template <unsigned Width>
 void read_group(const std::uint8_t* g, unsigned* codes) {
-#pragma GCC unroll 8
-  for (unsigned i = 0; i < group_codes; ++i) codes[i] = group_code<Width>(g, i);
+  static_assert(Width >= 9 && Width <= 13);
+  const std::uint64_t low = load_le64(g);
+  const std::uint64_t high = load_le64(g + Width - 8);
+  constexpr unsigned high_first_bit = 8 * (Width - 8);
+  constexpr std::uint64_t mask = (1u << Width) - 1;
+  // The first code that does not end inside `low` begins inside `high`.
+  static_assert(64 / Width * Width >= high_first_bit);
+  [&]<unsigned... I>(std::integer_sequence<unsigned, I...>) {
+    ((codes[I] = static_cast<unsigned>(
+          I * Width + Width <= 64 ? (low >> (I * Width % 64)) & mask
+                                  : (high >> ((I * Width - high_first_bit) % 64)) & mask)),
+     ...);
+  }(std::make_integer_sequence<unsigned, group_codes>{});
 }
 
 void read_group(unsigned width, const std::uint8_t* g, unsigned* codes) {
@@ -72,9 +89,8 @@ void read_group(unsigned width, const std::uint8_t* g, unsigned* codes) {
 
 }  // namespace
 
-// One decode call: the decoder's state copied into locals (the compiler keeps
-// them in registers, since nothing written into mid or the history can alias
-// them), the table columns, the history and mid's fields. mid_count counts the
+// One decode call: the decoder's state copied into the call, the table
+// columns, the places, the history and mid's fields. mid_count counts the
 // history bytes not yet moved into mid as if they were there. The copy goes
 // back to the decoder, and those bytes into mid, before mid is handed on and at
 // the end of the call; it is taken again after the hand-over.
@@ -159,65 +175,32 @@ struct LzwCall {
     s.moved = kept;
   }
 
-  // The fields a code changes and the pointers it writes through, as locals
-  // for the group loop: bytes stored into the history or the table could alias
-  // any field reached through `this`, so only locals stay in registers. Taken
-  // from the call's fields and put back around everything else.
-  struct Hot {
-    std::uint8_t* history;
-    std::uint32_t* place;
-    Table t;
-    unsigned mid_count;
-    unsigned mid_capacity;
-    unsigned written;
-    unsigned next_code;
-    unsigned prev_code;
-    unsigned prev_length;
-    std::uint32_t prev_place;
-    std::uint8_t prev_first;
-    std::uint8_t last_first;
-  };
-
-  Hot take() const {
-    return {history,     place,       t,           mid_count,    mid_capacity, s.written,
-            s.next_code, s.prev_code, prev_length, s.prev_place, s.prev_first, s.last_first};
-  }
-
-  void put(const Hot& h) {
-    mid_count = h.mid_count;
-    s.written = h.written;
-    s.next_code = h.next_code;
-    s.prev_code = h.prev_code;
-    prev_length = h.prev_length;
-    s.prev_place = h.prev_place;
-    s.prev_first = h.prev_first;
-    s.last_first = h.last_first;
-  }
-
   // Room for a string of length bytes in mid and in the history.
   [[gnu::noinline]] void make_room(unsigned length) {
     if (mid_count + length + 1 >= mid_capacity) empty_mid();
     if (s.written + length > LzwDecoder::history_bytes) slide();
   }
 
-  // Writes the string of code (length bytes) after the history's last byte:
-  // copied from where code was last written if that is still in the history,
-  // else last byte first along the prefix chain. Returns its first byte and
-  // sets `at` to the string's place. Entry k holds at most
+  // The history offset up to which strings can be written before mid must be
+  // handed on or the history slide: a string of L bytes at `written` fits
+  // when written + L is at most this (mid then keeps one byte spare).
+  std::uint32_t write_end() const {
+    const unsigned mid_room = mid_count + 2 <= mid_capacity ? mid_capacity - 2 - mid_count : 0;
+    return std::min<std::uint32_t>(LzwDecoder::history_bytes, s.written + mid_room);
+  }
+
+  // Writes the string of code (length bytes) after the history's last byte,
+  // making room first: copied from the code's place if it has one, else last
+  // byte first along the prefix chain. Returns its first byte and sets `at`
+  // to the string's place, which becomes the code's. Entry k holds at most
   // k - 255 bytes, so no string is longer than 7936 bytes, well below
   // mid_capacity and the history's size.
-  [[gnu::always_inline]] static std::uint8_t output(LzwCall& call, Hot& h, unsigned code,
-                                                    unsigned length, std::uint32_t& at) {
-    if (h.mid_count + length + 1 >= h.mid_capacity ||
-        h.written + length > LzwDecoder::history_bytes) [[unlikely]] {
-      call.put(h);
-      call.make_room(length);
-      h = call.take();
-    }
-    at = h.written;
-    std::uint8_t* const to = h.history + h.written;
-    const std::uint32_t from = h.place[code];
-    h.place[code] = h.written;
+  std::uint8_t output(unsigned code, unsigned length, std::uint32_t& at) {
+    if (s.written + length > write_end()) make_room(length);
+    at = s.written;
+    std::uint8_t* const to = history + at;
+    const std::uint32_t from = place[code];
+    place[code] = at;
     std::uint8_t first;
     if (from != LzwDecoder::nowhere) {
       // The source runs past `to` only for the entry being defined by this
@@ -225,52 +208,56 @@ struct LzwCall {
       // reads every byte after it was written. 16-byte pieces, each read
       // before it is stored, do so too when the source starts at least 16
       // bytes back, and give the right bytes of any string that ends before
-      // `to`. They run over the string's end into the scratch bytes. Strings
-      // of up to 8 bytes, most of them, take one 8-byte piece: a wider read of
-      // bytes stored just before waits for those stores to finish.
-      const std::uint8_t* src = h.history + from;
+      // `to`. They run over the string's end into the scratch bytes.
+      const std::uint8_t* src = history + from;
       first = src[0];
-      const unsigned back = h.written - from;
-      if (length <= 8 && length <= back) {
-        std::uint8_t piece[8];
-        std::memcpy(piece, src, 8);
-        std::memcpy(to, piece, 8);
-      } else if (back >= 16 || length <= back) {
-        for (unsigned done = 0; done < length; done += 16) {
-          std::uint8_t piece[16];
-          std::memcpy(piece, src + done, 16);
-          std::memcpy(to + done, piece, 16);
-        }
+      const unsigned back = at - from;
+      if (back >= 16 || length <= back) {
+        copy_pieces(to, src, length);
       } else {
         for (unsigned i = 0; i < length; ++i) to[i] = src[i];
       }
     } else {
       std::uint8_t* p = to + length;
       for (unsigned left = length; left > 1; --left) {
-        *--p = h.t.suffix[code];
-        code = h.t.prefix[code];
+        *--p = t.suffix[code];
+        code = t.prefix[code];
       }
       first = static_cast<std::uint8_t>(code);
       *--p = first;
     }
-    h.written += length;
-    h.mid_count += length;
+    s.written += length;
+    mid_count += length;
     return first;
+  }
+
+  // Copies a string of length bytes that ends at or before `to`, or that
+  // starts at least 16 bytes before it, in 16-byte pieces, each read before
+  // it is stored; the last one runs over the string's end. Strings of up to 8
+  // bytes, most of them, take one 8-byte piece: a wider read of bytes stored
+  // just before waits for those stores to finish.
+  [[gnu::always_inline]] static void copy_pieces(std::uint8_t* to, const std::uint8_t* src,
+                                                 unsigned length) {
+    if (length <= 8) {
+      std::uint8_t piece[8];
+      std::memcpy(piece, src, 8);
+      std::memcpy(to, piece, 8);
+      return;
+    }
+    for (unsigned done = 0; done < length; done += 16) {
+      std::uint8_t piece[16];
+      std::memcpy(piece, src + done, 16);
+      std::memcpy(to + done, piece, 16);
+    }
   }
 
   // Defines entry next_code as the string of prev_code followed by last; it
   // stands in the history where that string was written.
-  static void define_next(Hot& h, std::uint8_t last) {
-    h.t.suffix[h.next_code] = last;
-    h.t.length[h.next_code] = static_cast<std::uint16_t>(h.prev_length + 1);
-    h.t.prefix[h.next_code] = static_cast<std::uint16_t>(h.prev_code);
-    h.place[h.next_code] = h.prev_place;
-  }
-
   void define_next(std::uint8_t last) {
-    Hot h = take();
-    define_next(h, last);
-    put(h);
+    t.suffix[s.next_code] = last;
+    t.length[s.next_code] = static_cast<std::uint16_t>(prev_length + 1);
+    t.prefix[s.next_code] = static_cast<std::uint16_t>(s.prev_code);
+    place[s.next_code] = s.prev_place;
   }
 
   void add_entry(std::uint8_t last) {
@@ -280,24 +267,20 @@ struct LzwCall {
 
   // A defined code: its string is output and becomes the previous one; with
   // adding, it completes the next entry.
-  [[gnu::always_inline]] static void decode_defined(LzwCall& call, Hot& h, unsigned code,
-                                                    bool adding) {
-    const unsigned length = h.t.length[code];
+  void decode_defined(unsigned code, bool adding) {
+    const unsigned length = t.length[code];
     std::uint32_t at;
-    const std::uint8_t first = output(call, h, code, length, at);
-    if (adding) {
-      define_next(h, first);
-      ++h.next_code;
-    }
-    h.prev_place = at;
-    h.prev_code = code;
-    h.prev_length = length;
-    h.prev_first = first;
-    h.last_first = first;
+    const std::uint8_t first = output(code, length, at);
+    if (adding) add_entry(first);
+    s.prev_place = at;
+    s.prev_code = code;
+    prev_length = length;
+    s.prev_first = first;
+    s.last_first = first;
   }
 
   // Any code, under every rule of the code stream.
-  void interpret(unsigned code) {
+  [[gnu::noinline]] void interpret(unsigned code) {
     if (code == clear_code) {
       s.clear_pending = true;
       reset_table();
@@ -323,52 +306,107 @@ struct LzwCall {
         return;
       }
     }
-    Hot h = take();
-    decode_defined(*this, h, code, has_prev() && s.next_code < s.table_limit);
-    put(h);
+    decode_defined(code, has_prev() && s.next_code < s.table_limit);
   }
 
   // Decodes whole groups straight from the chunk, as long as the chunk holds
-  // the group and one byte more (each code is read from three bytes) and none
-  // of the checks before a code can act inside the group: with Adding,
-  // next_code + 8 is at most 2 to the power width, so every code may add its
-  // entry and the width cannot grow before the group is over; without it the
-  // table is full. Each group starts and ends on a byte boundary with no bits
-  // kept. A clear code stops the reader; its group counts as read in full,
-  // since the rest of it is passed over.
+  // the group and none of the checks before a code can act inside the group:
+  // with Adding, next_code + 8 is at most 2 to the power width, so every code
+  // may add its entry and the width cannot grow before the group is over;
+  // without it the table is full (and the width is the largest, so every
+  // code is below next_code). Each group starts and ends on a byte boundary
+  // with no bits kept.
+  //
+  // A code whose string has a place, fits where it is to be written and (with
+  // Adding) is defined and follows a previous code is copied here, with the
+  // fields it changes kept in locals: bytes stored into the history or the
+  // table could alias any field reached through `this`. Every other code
+  // (the clear code, whose place is always nowhere, a code beyond the table,
+  // the entry being defined, a string that must wait for mid to be handed on
+  // or the history to slide) goes to interpret with the fields put back, and
+  // they are taken again after it. A clear code stops the reader; its group
+  // counts as read in full, since the rest of it is passed over.
   template <bool Adding>
-  const std::uint8_t* decode_groups(const std::uint8_t* pos, const std::uint8_t* end) {
+  const std::uint8_t* decode_groups(const std::uint8_t* pos, const std::uint8_t* const end) {
     const unsigned width = s.width;
-    Hot h = take();
-    while (end - pos > static_cast<std::ptrdiff_t>(width)) {
-      if (Adding ? h.next_code + group_codes > (1u << width) : h.next_code != s.table_limit) break;
+    const unsigned last_group_start = Adding ? (1u << width) - group_codes : s.table_limit;
+    std::uint8_t* const hist = history;
+    std::uint32_t* const places = place;
+    const Table tab = t;
+    constexpr unsigned none = LzwDecoder::no_code;
+
+    std::uint32_t w;      // s.written
+    std::uint32_t w_end;  // write_end()
+    unsigned next_code;   // s.next_code
+    // With Adding, the previous code's fields; without, only the last code
+    // copied here, from which they follow when they are put back.
+    unsigned prev_code;        // s.prev_code; none when no code was copied here
+    unsigned prev_len;         // prev_length
+    std::uint32_t prev_place;  // s.prev_place
+    bool copied;               // with Adding, a code was copied here
+    auto take = [&] {
+      w = s.written;
+      w_end = write_end();
+      next_code = s.next_code;
+      prev_code = Adding ? s.prev_code : none;
+      prev_len = prev_length;
+      prev_place = s.prev_place;
+      copied = false;
+    };
+    auto put = [&] {
+      mid_count += w - s.written;
+      s.written = w;
+      s.next_code = next_code;
+      if (Adding ? !copied : prev_code == none) return;
+      if (!Adding) {
+        prev_len = tab.length[prev_code];
+        prev_place = places[prev_code];
+      }
+      s.prev_code = prev_code;
+      prev_length = prev_len;
+      s.prev_place = prev_place;
+      s.prev_first = hist[prev_place];
+      s.last_first = s.prev_first;
+    };
+
+    take();
+    while (end - pos >= static_cast<std::ptrdiff_t>(width)) {
+      if (Adding ? next_code > last_group_start : next_code != last_group_start) break;
       unsigned codes[group_codes];
       read_group(width, pos, codes);
       pos += width;
       s.codes_in_group = group_codes;
-
-      unsigned i = 0;
-      if ((h.prev_code & 0x8000) != 0) {
-        // Only the first code of a group can follow a table reset.
-        put(h);
-        interpret(codes[0]);
-        h = take();
-        if (s.clear_pending) return pos;
-        i = 1;
-      }
-      for (; i < group_codes; ++i) {
+      for (unsigned i = 0; i < group_codes; ++i) {
         const unsigned code = codes[i];
-        if (code >= h.next_code || code == clear_code) [[unlikely]] {
-          put(h);
+        const std::uint32_t from = places[code];
+        const unsigned len = tab.length[code];
+        if ((Adding && (code >= next_code || (prev_code & 0x8000) != 0)) ||
+            from == LzwDecoder::nowhere || w + len > w_end) [[unlikely]] {
+          put();
           interpret(code);
-          h = take();
+          take();
           if (s.clear_pending) return pos;
           continue;
         }
-        decode_defined(*this, h, code, Adding);
+        // The string ends before w: the pieces read only bytes written before.
+        copy_pieces(hist + w, hist + from, len);
+        places[code] = w;
+        if (Adding) {
+          const unsigned length = prev_len + 1;
+          tab.suffix[next_code] = hist[from];
+          tab.length[next_code] = static_cast<std::uint16_t>(length);
+          tab.prefix[next_code] = static_cast<std::uint16_t>(prev_code);
+          places[next_code] = prev_place;
+          ++next_code;
+          prev_len = len;
+          prev_place = w;
+          copied = true;
+        }
+        prev_code = code;
+        w += len;
       }
     }
-    put(h);
+    put();
     return pos;
   }
 
@@ -476,7 +514,10 @@ void LzwDecoder::begin_entry(std::uint8_t* work_area, unsigned max_code_bits) {
   state_.next_code = first_free_code;
   state_.prev_code = no_code;
   state_.prev_place = nowhere;
+  // The single bytes have no place until they are first written; the clear
+  // code never has one, so the group reader always hands it to interpret.
   std::fill(place_, place_ + 256, nowhere);
+  place_[clear_code] = nowhere;
 }
 
 // Resumption. The pipeline hands the decoder an entry's compressed bytes in

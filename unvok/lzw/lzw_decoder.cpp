@@ -233,21 +233,18 @@ struct LzwCall {
 
   // Copies a string of length bytes that ends at or before `to`, or that
   // starts at least 16 bytes before it, in 16-byte pieces, each read before
-  // it is stored; the last one runs over the string's end. Strings of up to 8
-  // bytes, most of them, take one 8-byte piece: a wider read of bytes stored
-  // just before waits for those stores to finish.
+  // it is stored; the last one runs over the string's end. Most strings take
+  // one piece.
   [[gnu::always_inline]] static void copy_pieces(std::uint8_t* to, const std::uint8_t* src,
                                                  unsigned length) {
-    if (length <= 8) {
-      std::uint8_t piece[8];
-      std::memcpy(piece, src, 8);
-      std::memcpy(to, piece, 8);
-      return;
-    }
-    for (unsigned done = 0; done < length; done += 16) {
-      std::uint8_t piece[16];
-      std::memcpy(piece, src + done, 16);
-      std::memcpy(to + done, piece, 16);
+    std::uint8_t piece[16];
+    std::memcpy(piece, src, 16);
+    std::memcpy(to, piece, 16);
+    if (length > 16) [[unlikely]] {
+      for (unsigned done = 16; done < length; done += 16) {
+        std::memcpy(piece, src + done, 16);
+        std::memcpy(to + done, piece, 16);
+      }
     }
   }
 
@@ -390,7 +387,7 @@ struct LzwCall {
         }
         // The string ends before w: the pieces read only bytes written before.
         copy_pieces(hist + w, hist + from, len);
-        places[code] = w;
+        places[code] = w - from > LzwDecoder::recopy_distance ? w : from;
         if (Adding) {
           const unsigned length = prev_len + 1;
           tab.suffix[next_code] = hist[from];

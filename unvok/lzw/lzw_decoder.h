@@ -40,6 +40,14 @@ class LzwDecoder {
   static constexpr std::size_t history_bytes = 128 * 1024;
   static constexpr std::size_t history_kept = 48 * 1024;
 
+  // The group reader moves a code's place to the copy it has just written
+  // only when the place is more than this many bytes back: reading bytes
+  // stored just before waits for those stores to finish, and a place kept a
+  // while is read from the cache without. Below history_kept, so that a code
+  // used at least once in every history_kept - recopy_distance bytes keeps a
+  // place through every slide.
+  static constexpr std::uint32_t recopy_distance = 4096;
+
   // The place of a code whose string is not in the history.
   static constexpr std::uint32_t nowhere = 0xFFFFFFFF;
 

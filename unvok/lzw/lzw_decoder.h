@@ -37,8 +37,8 @@ class LzwDecoder {
 
   // Bytes of recent output the decoder keeps to copy strings from: at least
   // history_kept bytes after each slide, at most history_bytes.
-  static constexpr std::size_t history_bytes = 128 * 1024;
-  static constexpr std::size_t history_kept = 48 * 1024;
+  static constexpr std::size_t history_bytes = 512 * 1024;
+  static constexpr std::size_t history_kept = 128 * 1024;
 
   // The group reader moves a code's place to the copy it has just written
   // only when the place is more than this many bytes back: reading bytes

@@ -19,8 +19,8 @@ ProgramState& state = record;
 DecoderRecord& decoders() { return record; }
 
 // Each part afresh. The LZW decoder is only constructed again: its places
-// and history need no initial contents, and clearing them would touch 160 KiB
-// at every start.
+// and history need no initial contents, and clearing them would touch over
+// half a megabyte at every start.
 void reset_state() {
   static_cast<ProgramState&>(record) = ProgramState{};
   std::destroy_at(&record.lzw);

@@ -25,6 +25,8 @@ using vok_test::random_bytes;
 using vok_test::with_width_byte;
 
 constexpr std::size_t all_at_once = 0;
+// Outputs longer than this make the decoder slide its history.
+constexpr std::size_t history_bytes = unvok::LzwDecoder::history_bytes;
 const std::size_t chunk_sizes[] = {1, 2, 3, 7, all_at_once};
 
 Bytes hex(std::initializer_list<int> values) {
@@ -158,12 +160,12 @@ std::vector<RoundTripCase> round_trip_cases() {
   // the table, noise under the full table moves the history far past it, and
   // the same text again uses entries whose strings have left the history.
   Bytes far_apart = prose(150000, 10);
-  const Bytes far_noise = random_bytes(400000, 256, 11);
+  const Bytes far_noise = random_bytes(history_bytes, 256, 11);
   far_apart.insert(far_apart.end(), far_noise.begin(), far_noise.end());
   far_apart.insert(far_apart.end(), far_apart.begin(), far_apart.begin() + 150000);
   cases.push_back({"text, noise, the same text, full table kept", far_apart, {13, 0, 0, 0}});
   cases.push_back(
-      {"long runs past several history slides", random_bytes(600000, 2, 12), {12, 0, 0, 0}});
+      {"long runs past several history slides", random_bytes(3 * history_bytes, 2, 12), {12, 0, 0, 0}});
   cases.push_back({"one byte", hex({0x7E}), {13, 0, 0, 0}});
   cases.push_back({"one long run", Bytes(50000, 0x20), {13, 0, 0, 0}});
   return cases;
@@ -202,14 +204,38 @@ TEST(LzwDecoder, EntryBeingDefinedKeepsItsPlaceWhenTheHistorySlides) {
     Bytes original;
     vok_test::LzwEncodeOptions options;
   } cases[] = {
-      {"long runs", vok_test::runs(400000, 9), {}},
-      {"three letters, cleared often", random_bytes(400000, 3, 9), cleared},
+      {"long runs", vok_test::runs(3 * history_bytes, 9), {}},
+      {"three letters, cleared often", random_bytes(3 * history_bytes, 3, 9), cleared},
   };
   for (const auto& c : cases) {
     for (std::size_t chunk : {std::size_t{7}, all_at_once}) {
       SCOPED_TRACE(std::string(c.what) + ", chunk " + std::to_string(chunk));
       ASSERT_EQ(h.decode(vok_test::lzw_encode(c.original, c.options), 13, chunk), c.original);
     }
+  }
+}
+
+// The same at a slide placed by hand: "A", then "B" until the history lacks
+// one byte of being full, a clear code, "A" once more (which fills it but for
+// one byte) and 257, the entry being defined: "AA", which slides the history.
+// Left at its old offset, its place would give "AB".
+TEST(LzwDecoder, EntryBeingDefinedAtTheFirstSlideKeepsItsPlace) {
+  LzwHarness h;
+  std::vector<unsigned> codes{'A'};
+  Bytes original{'A'};
+  while (original.size() < history_bytes - 2) {
+    // Clear codes keep the table from filling, so that 257 can follow.
+    if (codes.size() % 1000 == 0) codes.push_back(lzw_clear);
+    codes.push_back('B');
+    original.push_back('B');
+  }
+  codes.insert(codes.end(), {lzw_clear, 'A', 257});
+  original.insert(original.end(), {'A', 'A', 'A'});
+  const Bytes data = vok_test::lzw_pack(codes);
+  for (std::size_t chunk : {std::size_t{7}, all_at_once}) {
+    SCOPED_TRACE("chunk " + std::to_string(chunk));
+    ASSERT_EQ(h.decode(data, 13, chunk), original);
+    EXPECT_FALSE(h.decoder.bad_code());
   }
 }
 

@@ -21,8 +21,6 @@ script writes as PGM/PPM or raw frames:
 
 import io
 import os
-import pty
-import select
 import shutil
 import subprocess
 import sys
@@ -33,7 +31,7 @@ from PIL import Image
 # The shared helpers of the run tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
-from run_helpers import Failures, program_argument
+from run_helpers import Failures, program_argument, run_on_pty
 
 FIELD_NS = 525 * 31778
 FRAME_NS = 100_000_000          # the video's 10 frames per second
@@ -169,29 +167,6 @@ def check_video(trisnap, work, check):
     check(sorted(set(hr)) == list(range(LEVELS)), "levels seen: %s" % sorted(set(hr)))
 
 
-def run_on_pty(trisnap, work, env):
-    """Runs trisnap on a pseudo-terminal; returns (status, everything it wrote there)."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(work)
-        os.execve(trisnap, [trisnap, "-o", "shot"], env)
-    out = b""
-    while True:
-        ready, _, _ = select.select([fd], [], [], 30)
-        if not ready:
-            break
-        try:
-            data = os.read(fd, 4096)
-        except OSError:
-            break
-        if not data:
-            break
-        out += data
-    _, status = os.waitpid(pid, 0)
-    os.close(fd)
-    return os.waitstatus_to_exitcode(status), out.decode(errors="replace")
-
-
 def check_bad_inputs(trisnap, work, check):
     with open(os.path.join(work, "notes.png"), "w") as f:
         f.write("not a picture\n")
@@ -208,7 +183,8 @@ def check_bad_inputs(trisnap, work, check):
         check((status, err, got) == (1, message, {}),
               "%s: status %d, stderr %r, pictures %s" % (scene, status, err, sorted(got)))
         env = dict(os.environ, TRISNAP_DISPLAY="term", TRISNAP_SCENE=scene, TERM="xterm-256color")
-        status, shown = run_on_pty(trisnap, work, env)
+        status, out = run_on_pty(trisnap, ["-o", "shot"], env, work, b"")
+        shown = out.decode(errors="replace")
         check(status == 1 and shown.replace("\r\n", "\n") == message,
               "%s on a terminal: status %d, shown %r" % (scene, status, shown))
 

@@ -28,8 +28,7 @@ from PIL import Image
 # The shared helpers of the run tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
-from run_helpers import Failures, program_argument
-from scene_media_run_test import run_on_pty
+from run_helpers import Failures, program_argument, run_on_pty
 
 MODULE = "trisnap_media.so"
 MEDIA_LIBRARIES = ("libavformat", "libavcodec", "libswscale", "libavutil", "libavdevice")
@@ -131,8 +130,8 @@ def check_copies(trisnap, other_build, needs_library, work, check):
                       "%s: versions %s and %s" % (what, found.group(1), found.group(2)))
             env = clean_environment(TRISNAP_SCENE=scene, TRISNAP_DISPLAY="term",
                                     TERM="xterm-256color")
-            status, shown = run_on_pty(copy, work, env)
-            shown = shown.replace("\r\n", "\n")
+            status, out = run_on_pty(copy, ["-o", "shot"], env, work, b"")
+            shown = out.decode(errors="replace").replace("\r\n", "\n")
             check(status == 1 and shown == err,
                   "%s, %s on a terminal: status %d, shown %r" % (what, scene, status, shown))
             for name in os.listdir(work):

@@ -10,6 +10,7 @@
 using platform::disable;
 using platform::enable;
 using platform::inportb;
+using platform::inportb_timed;
 using platform::outportb;
 
 std::uint16_t DATAPORT = 0;
@@ -61,17 +62,20 @@ using realport::LevelChange;
 using realport::SampleTimes;
 
 // Reads the status until bit 3 shows LEVEL (0 or SIGNALBIT), within BOUND,
-// and tells when the level came.
+// and tells when the level came. Each read comes with the time it was done:
+// the bound looks at it, and it is a time before the next read.
 bool AWAITLEVEL(std::uint8_t LEVEL, platform::WaitBound& BOUND, LevelChange* SEEN = nullptr) {
   LevelChange CHANGE;
+  const std::uint16_t PORT = STATUSPORT;
   std::uint64_t START = NOW();
-  while ((inportb(STATUSPORT) & SIGNALBIT) != LEVEL) {
-    if (BOUND.expired()) return false;
+  std::uint64_t LOOKED = 0;
+  while ((inportb_timed(PORT, LOOKED) & SIGNALBIT) != LEVEL) {
+    if (BOUND.expired_at(LOOKED)) return false;
     CHANGE.bounded = true;
     CHANGE.after = START;
-    START = NOW();
+    START = LOOKED;
   }
-  CHANGE.before = NOW();
+  CHANGE.before = LOOKED;
   if (SEEN != nullptr) *SEEN = CHANGE;
   return true;
 }

@@ -37,7 +37,8 @@ MachineBinding::MachineBinding(emulator::Machine& machine, PortBackend& ports,
       ports_(ports),
       time_(time),
       files_(files),
-      machine_bus_(&ports == &machine.bus() ? &machine.bus() : nullptr),
+      machine_bus_(&ports == &machine.bus() && &time == &machine.clock() ? &machine.bus()
+                                                                         : nullptr),
       machine_clock_(&time == &machine.clock() ? &machine.clock() : nullptr),
       previous_(current) {
   current = this;

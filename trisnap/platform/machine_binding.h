@@ -38,9 +38,10 @@ class MachineBinding {
   const TimeSource& time() const { return time_; }
   FileSystem& files() const { return files_; }
 
-  // The machine's own bus and clock when they are the ports and the time of
-  // this binding, else null: the program's port calls and waits then reach
-  // them by direct calls, which keeps a capture's millions of accesses cheap.
+  // The machine's own bus when it is the ports and the machine's clock the
+  // time of this binding, and the machine's clock when it is the time, else
+  // null: the program's port calls and waits then reach them by direct
+  // calls, which keeps a capture's millions of accesses cheap.
   emulator::Bus* machine_bus() const { return machine_bus_; }
   const emulator::Clock* machine_clock() const { return machine_clock_; }
 

@@ -19,6 +19,17 @@ std::uint8_t inportb(std::uint16_t port) {
   return ports().in(port);
 }
 
+std::uint8_t inportb_timed(std::uint16_t port, std::uint64_t& done_ns) {
+  if (emulator::Bus* bus = binding_detail::current_bus) [[likely]] {
+    const std::uint8_t value = bus->in(port);
+    done_ns = bus->clock().now_ns();
+    return value;
+  }
+  const std::uint8_t value = ports().in(port);
+  done_ns = bound().time().now_ns();
+  return value;
+}
+
 void outportb(std::uint16_t port, std::uint8_t value) {
   if (emulator::Bus* bus = binding_detail::current_bus) [[likely]]
     return bus->out(port, value);
@@ -40,12 +51,5 @@ std::uint64_t now_ns() {
 
 WaitBound::WaitBound()
     : deadline_ns_(now_ns() + wait_limit_ns), last_look_ns_(deadline_ns_ - wait_limit_ns) {}
-
-bool WaitBound::expired() {
-  const std::uint64_t now = now_ns();
-  if (now - last_look_ns_ > stopped_ns) deadline_ns_ += now - last_look_ns_;
-  last_look_ns_ = now;
-  return now >= deadline_ns_;
-}
 
 }  // namespace platform

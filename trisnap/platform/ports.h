@@ -12,6 +12,10 @@
 namespace platform {
 
 std::uint8_t inportb(std::uint16_t port);
+// Reads a port and tells the time of the clock the waits are measured on
+// (now_ns()) once the read is done: a wait that looks at the time after
+// every read has both from one call.
+std::uint8_t inportb_timed(std::uint16_t port, std::uint64_t& done_ns);
 void outportb(std::uint16_t port, std::uint8_t value);
 
 // Masks (disable) and unmasks (enable) hardware interrupts.
@@ -35,12 +39,19 @@ inline constexpr std::uint64_t stopped_ns = 1'000'000;
 
 // A bound on one wait for the digitizer: it expires wait_limit_ns after it
 // was started, counting only the time the wait was looking: a gap of more
-// than stopped_ns between two calls of expired() is left out.
+// than stopped_ns between two looks is left out.
 class WaitBound {
  public:
   WaitBound();
-  // True once the bound has passed.
-  bool expired();
+  // True once the bound has passed; a look at now_ns().
+  bool expired() { return expired_at(now_ns()); }
+  // The same for a look at `now`, a time the wait has just read from
+  // now_ns(), so that a wait that needs the time anyway reads it once.
+  bool expired_at(std::uint64_t now) {
+    if (now - last_look_ns_ > stopped_ns) deadline_ns_ += now - last_look_ns_;
+    last_look_ns_ = now;
+    return now >= deadline_ns_;
+  }
 
  private:
   std::uint64_t deadline_ns_;

@@ -10,7 +10,6 @@
 using platform::disable;
 using platform::enable;
 using platform::inportb;
-using platform::inportb_timed;
 using platform::outportb;
 
 std::uint16_t DATAPORT = 0;
@@ -62,21 +61,16 @@ using realport::LevelChange;
 using realport::SampleTimes;
 
 // Reads the status until bit 3 shows LEVEL (0 or SIGNALBIT), within BOUND,
-// and tells when the level came. Each read comes with the time it was done:
-// the bound looks at it, and it is a time before the next read.
+// and tells when the level came: after the last read that showed the other
+// level began, and before the read that showed it was done.
 bool AWAITLEVEL(std::uint8_t LEVEL, platform::WaitBound& BOUND, LevelChange* SEEN = nullptr) {
-  LevelChange CHANGE;
-  const std::uint16_t PORT = STATUSPORT;
-  std::uint64_t START = NOW();
-  std::uint64_t LOOKED = 0;
-  while ((inportb_timed(PORT, LOOKED) & SIGNALBIT) != LEVEL) {
-    if (BOUND.expired_at(LOOKED)) return false;
-    CHANGE.bounded = true;
-    CHANGE.after = START;
-    START = LOOKED;
+  const platform::BitsWait WAIT = platform::await_bits(STATUSPORT, SIGNALBIT, LEVEL, BOUND);
+  if (!WAIT.came) return false;
+  if (SEEN != nullptr) {
+    SEEN->bounded = WAIT.missed;
+    SEEN->after = WAIT.missed ? WAIT.miss_begun_ns : 0;
+    SEEN->before = WAIT.done_ns;
   }
-  CHANGE.before = LOOKED;
-  if (SEEN != nullptr) *SEEN = CHANGE;
   return true;
 }
 

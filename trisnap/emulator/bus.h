@@ -61,6 +61,22 @@ class Bus final : public platform::PortBackend {
       trace(BusEvent::Kind::out, port, value);
   }
 
+  // What a run of reads of one port found.
+  struct Poll {
+    std::uint8_t value;          // the last value read
+    bool found;                  // it showed the wanted bits
+    bool missed;                 // a read showed other bits
+    std::uint64_t miss_begun_ns; // the time before the last read that showed other bits
+    std::uint64_t miss_done_ns;  // and after it
+  };
+
+  // Reads `port` again and again until a value whose bits under `mask` are
+  // `want`, or up to the first read that shows other bits and is done at or
+  // after `until_ns`: each read costs, answers and is traced as one in()
+  // would. The reads of the printer's status that its device's kept status
+  // answers with other bits, up to the clock's next event, pass in one step.
+  Poll poll(std::uint16_t port, std::uint8_t mask, std::uint8_t want, std::uint64_t until_ns);
+
   void mask_interrupts() override;
   void unmask_interrupts() override;
   bool interrupts_masked() const override { return masked_; }
@@ -87,6 +103,8 @@ class Bus final : public platform::PortBackend {
   std::uint8_t read_elsewhere(std::uint16_t port);
   void write_elsewhere(std::uint16_t port, std::uint8_t value);
   void trace(BusEvent::Kind kind, std::uint16_t port, std::uint8_t value);
+  void pass_kept_status_reads(std::uint8_t mask, std::uint8_t want, std::uint64_t until_ns,
+                              Poll& poll);
 
   IoDevice* find(std::uint16_t port) const {
     for (std::size_t i = 0; i < used_; ++i)

@@ -40,6 +40,10 @@ class Clock final : public platform::TimeSource {
     if (now_ns_ >= next_event_ns_) event();
   }
 
+  // The virtual time at which an advance next paces or tells the watcher:
+  // advances that end before it do nothing else.
+  std::uint64_t next_event_ns() const { return next_event_ns_; }
+
   bool realtime() const { return realtime_; }
   void set_realtime(bool on);
 

@@ -52,6 +52,13 @@ class ParallelDevice {
  public:
   static constexpr std::uint64_t forever_ns = ~std::uint64_t{0};
 
+  // A status value and the first moment it may differ (forever_ns: not
+  // before the next write).
+  struct Status {
+    std::uint8_t value;
+    std::uint64_t until_ns;
+  };
+
   virtual ~ParallelDevice() = default;
   virtual void data_written(std::uint8_t value) = 0;
   virtual void control_written(std::uint8_t value) = 0;
@@ -64,14 +71,13 @@ class ParallelDevice {
     return refresh_status(now);
   }
 
- protected:
-  // A status value and the first moment it may differ (forever_ns: not
-  // before the next write).
-  struct Status {
-    std::uint8_t value;
-    std::uint64_t until_ns;
-  };
+  // The kept value that status() answers until the kept moment, when the
+  // device runs on `clock`; for another clock nothing is kept (until 0).
+  Status kept_on(const Clock& clock) const {
+    return clock_ == &clock ? Status{held_status_, held_until_ns_} : Status{0, 0};
+  }
 
+ protected:
   explicit ParallelDevice(const Clock& clock) : clock_(&clock) {}
   // A device with no clock of its own is asked at every read (its status_at
   // sees time 0).
@@ -133,6 +139,14 @@ class PrinterPort : public IoDevice {
   std::uint8_t status_register() {
     return device_ != nullptr ? static_cast<std::uint8_t>(device_->status() & lpt_status::lines)
                               : floating_status;
+  }
+
+  // What reads of the status port answer, on `clock`, before the moment
+  // given with it, without asking the device (until 0: none).
+  ParallelDevice::Status kept_status_register(const Clock& clock) const {
+    if (device_ == nullptr) return {floating_status, ParallelDevice::forever_ns};
+    const ParallelDevice::Status kept = device_->kept_on(clock);
+    return {static_cast<std::uint8_t>(kept.value & lpt_status::lines), kept.until_ns};
   }
 
   // True once the program has written a control value with bit 4 set.

@@ -12,10 +12,6 @@
 namespace platform {
 
 std::uint8_t inportb(std::uint16_t port);
-// Reads a port and tells the time of the clock the waits are measured on
-// (now_ns()) once the read is done: a wait that looks at the time after
-// every read has both from one call.
-std::uint8_t inportb_timed(std::uint16_t port, std::uint64_t& done_ns);
 void outportb(std::uint16_t port, std::uint8_t value);
 
 // Masks (disable) and unmasks (enable) hardware interrupts.
@@ -49,13 +45,35 @@ class WaitBound {
   // now_ns(), so that a wait that needs the time anyway reads it once.
   bool expired_at(std::uint64_t now) {
     if (now - last_look_ns_ > stopped_ns) deadline_ns_ += now - last_look_ns_;
+    return expired_after_close_looks(now);
+  }
+  // The same for the last of looks since the last one that followed one
+  // another closer than stopped_ns, at `now`: no gap is left out.
+  bool expired_after_close_looks(std::uint64_t now) {
     last_look_ns_ = now;
     return now >= deadline_ns_;
   }
+  // The time at which the bound passes unless a gap is left out.
+  std::uint64_t deadline_ns() const { return deadline_ns_; }
 
  private:
   std::uint64_t deadline_ns_;
   std::uint64_t last_look_ns_;
 };
+
+// What a wait for bits of a port saw.
+struct BitsWait {
+  bool came = false;               // a read showed the bits before the bound passed
+  std::uint8_t value = 0;          // the last value read
+  bool missed = false;             // a read showed other bits first
+  std::uint64_t miss_begun_ns = 0; // the time before the last read that showed other bits
+  std::uint64_t done_ns = 0;       // the time once the last read was done
+};
+
+// Reads `port` again and again until its bits under `mask` are `want`,
+// looking at `bound` after every read that shows other bits and giving up
+// once it has passed; each read is one inportb(). On the emulated PC, reads
+// whose answer the printer's device keeps pass in one step.
+BitsWait await_bits(std::uint16_t port, std::uint8_t mask, std::uint8_t want, WaitBound& bound);
 
 }  // namespace platform

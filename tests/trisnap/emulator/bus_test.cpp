@@ -12,6 +12,7 @@
 #include "emulator/clock.h"
 #include "emulator/machine.h"
 #include "emulator/printer_port.h"
+#include "emulator/still_scene.h"
 #include "emulator/trace.h"
 #include "emulator/trace_file.h"
 #include "platform/machine_binding.h"
@@ -185,6 +186,228 @@ TEST(Bus, WaitBoundExpiresAfterItsLimitOfLookingOnTheBoundClock) {
   }
   EXPECT_TRUE(again.expired());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "giving up is the caller's to report";
+}
+
+// Status bit 3 high for high_ns, then low for low_ns, over and over from
+// time 0, with bits 0-2 and 4-5 set throughout (the register drops bits
+// 0-2); the status is kept until the next edge, or asked at every read.
+class SquareWave : public emulator::ParallelDevice {
+ public:
+  SquareWave(const Clock& clock, std::uint64_t high_ns, std::uint64_t low_ns, bool keeps)
+      : ParallelDevice(clock), high_ns_(high_ns), low_ns_(low_ns), keeps_(keeps) {}
+  void data_written(std::uint8_t) override {}
+  void control_written(std::uint8_t) override {}
+
+ protected:
+  Status status_at(std::uint64_t now) override {
+    const std::uint64_t at = now % (high_ns_ + low_ns_);
+    const bool high = at < high_ns_;
+    const std::uint64_t edge = now - at + (high ? high_ns_ : high_ns_ + low_ns_);
+    return {static_cast<std::uint8_t>(high ? 0x3F : 0x37), keeps_ ? edge : 0};
+  }
+
+ private:
+  std::uint64_t high_ns_, low_ns_;
+  bool keeps_;
+};
+
+// Notes the virtual time of every event of the clock's watcher.
+class TimesWatcher : public emulator::ClockWatcher {
+ public:
+  explicit TimesWatcher(const Clock& clock) : clock_(clock) {}
+  void time_passed() override { times.push_back(clock_.now_ns()); }
+  std::vector<std::uint64_t> times;
+
+ private:
+  const Clock& clock_;
+};
+
+struct PollCase {
+  const char* name;
+  std::uint16_t port;            // read again and again
+  std::uint8_t mask, want;
+  std::uint64_t high_ns, low_ns; // the square wave on status bit 3
+  std::uint64_t start_ns;        // the clock when the poll begins
+  std::uint64_t until_ns;
+  std::uint64_t watch_ns;        // the watcher's interval; 0: no watcher
+  bool keeps = true;             // the device keeps its status until an edge
+  bool plugged = true;           // a device is plugged into the printer port
+  bool other_clock = false;      // the device runs on a clock of its own
+};
+
+// A bus with the printer port and the square wave, traced and watched.
+struct PollRig {
+  explicit PollRig(const PollCase& c, bool traced)
+      : wave(c.other_clock ? own_clock : clock, c.high_ns, c.low_ns, c.keeps), watcher(clock) {
+    bus.attach(printer);
+    if (c.plugged) printer.plug(&wave);
+    if (c.watch_ns != 0) clock.set_watcher(&watcher, c.watch_ns);
+    clock.advance_ns(c.start_ns);
+    own_clock.advance_ns(c.start_ns + 777);
+    if (traced) bus.set_trace(&trace);
+  }
+  Clock clock, own_clock;
+  Bus bus{clock};
+  emulator::PrinterPort printer{0x3BC};
+  SquareWave wave;
+  TimesWatcher watcher;
+  emulator::Trace trace;
+};
+
+bool same_events(const std::vector<BusEvent>& a, const std::vector<BusEvent>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].kind != b[i].kind || a[i].port != b[i].port || a[i].value != b[i].value ||
+        a[i].time_ns != b[i].time_ns)
+      return false;
+  return true;
+}
+
+TEST(Bus, PollReadsAsRepeatedReadsWould) {
+  const PollCase cases[] = {
+      {"the bits are there at once", 0x3BD, 0x08, 0x08, 50'000, 5'000, 0, 900'000, 0},
+      {"a long kept level, then the edge", 0x3BD, 0x08, 0x00, 50'000, 5'000, 0, 900'000, 0},
+      {"the edge between two reads", 0x3BD, 0x08, 0x00, 50'500, 5'000, 1'250, 900'000, 0},
+      {"the low level after several edges", 0x3BD, 0x08, 0x00, 30'000, 700, 31'000, 900'000, 0},
+      {"watcher events inside the wait", 0x3BD, 0x08, 0x00, 50'000, 5'000, 0, 900'000, 7'300},
+      {"a watcher event at every read", 0x3BD, 0x08, 0x00, 9'000, 5'000, 0, 900'000, 1},
+      {"the bound passes inside a kept level", 0x3BD, 0x08, 0x00, 50'000, 5'000, 0, 20'500, 0},
+      {"the bound at a read's end", 0x3BD, 0x08, 0x00, 50'000, 5'000, 0, 20'000, 0},
+      {"the bound already passed", 0x3BD, 0x08, 0x00, 50'000, 5'000, 3'000, 2'000, 0},
+      {"other status bits wanted", 0x3BD, 0x38, 0x30, 20'000, 3'000, 0, 900'000, 0},
+      {"a device that keeps nothing", 0x3BD, 0x08, 0x00, 20'000, 3'000, 0, 900'000, 0, false},
+      {"a device on another clock", 0x3BD, 0x08, 0x00, 20'000, 3'000, 0, 300'000, 0, true, true,
+       true},
+      {"nothing plugged in", 0x3BD, 0x80, 0x80, 20'000, 3'000, 0, 50'000, 0, true, false},
+      {"nothing plugged in, never", 0x3BD, 0x80, 0x00, 20'000, 3'000, 0, 50'000, 3'000, true,
+       false},
+      {"another port", 0x3BE, 0x01, 0x01, 20'000, 3'000, 0, 40'000, 0},
+  };
+  for (const PollCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The reads one at a time, as the poll promises to make them.
+    PollRig one(c, true);
+    Bus::Poll want{0, false, false, 0, 0};
+    for (;;) {
+      const std::uint64_t begun = one.clock.now_ns();
+      want.value = one.bus.in(c.port);
+      if ((want.value & c.mask) == c.want) {
+        want.found = true;
+        break;
+      }
+      want.missed = true;
+      want.miss_begun_ns = begun;
+      want.miss_done_ns = one.clock.now_ns();
+      if (want.miss_done_ns >= c.until_ns) break;
+    }
+    const std::uint64_t end_ns = one.clock.now_ns();
+    const std::vector<std::uint64_t> events = one.watcher.times;
+    // The device is where the reads one at a time left it.
+    const std::uint8_t next = one.bus.in(0x3BD);
+    for (const bool traced : {true, false}) {
+      PollRig batch(c, traced);
+      const Bus::Poll got = batch.bus.poll(c.port, c.mask, c.want, c.until_ns);
+      EXPECT_EQ(got.value, want.value);
+      EXPECT_EQ(got.found, want.found);
+      EXPECT_EQ(got.missed, want.missed);
+      EXPECT_EQ(got.miss_begun_ns, want.miss_begun_ns);
+      EXPECT_EQ(got.miss_done_ns, want.miss_done_ns);
+      EXPECT_EQ(batch.clock.now_ns(), end_ns);
+      EXPECT_EQ(batch.watcher.times, events);
+      if (traced) {
+        batch.bus.set_trace(nullptr);
+        std::vector<BusEvent> reads = one.trace.events();
+        reads.pop_back();
+        EXPECT_TRUE(same_events(batch.trace.events(), reads));
+      }
+      EXPECT_EQ(batch.bus.in(0x3BD), next);
+    }
+  }
+}
+
+struct AwaitCase {
+  const char* name;
+  std::uint8_t want;              // status bit 3, awaited twice with one bound
+  std::uint64_t high_ns, low_ns;  // the square wave on status bit 3
+  std::uint64_t gap_ns;           // time between the bound's start and the first wait
+  std::uint64_t between_ns;       // time between the two waits
+};
+
+// The two waits of a case and their bound's next look, on the clock of
+// whatever the binding in force reaches.
+struct AwaitSeen {
+  platform::BitsWait first, second;
+  std::uint64_t deadline_ns = 0;
+  bool expired_later = false;
+};
+
+AwaitSeen await_twice(const AwaitCase& c, Bus& bus) {
+  AwaitSeen seen;
+  platform::WaitBound bound;
+  bus.pause_ns(c.gap_ns);
+  seen.first = platform::await_bits(0x3BD, 0x08, c.want, bound);
+  bus.pause_ns(c.between_ns);
+  seen.second = platform::await_bits(0x3BD, 0x08, c.want, bound);
+  seen.deadline_ns = bound.deadline_ns();
+  bus.pause_ns(platform::stopped_ns);
+  seen.expired_later = bound.expired();
+  return seen;
+}
+
+void expect_same(const platform::BitsWait& a, const platform::BitsWait& b) {
+  EXPECT_EQ(a.came, b.came);
+  EXPECT_EQ(a.value, b.value);
+  EXPECT_EQ(a.missed, b.missed);
+  EXPECT_EQ(a.miss_begun_ns, b.miss_begun_ns);
+  EXPECT_EQ(a.done_ns, b.done_ns);
+}
+
+TEST(Bus, AwaitBitsOnTheMachineSeesWhatTheReadsOneAtATimeSee) {
+  const AwaitCase cases[] = {
+      {"there at once", 0x08, 50'000, 5'000, 0, 0},
+      {"after a long kept level", 0x00, 50'000, 5'000, 0, 0},
+      {"after several edges, then the next low", 0x00, 30'000, 700, 61'300, 20'000},
+      {"a stop before the first look is left out", 0x00, 30'000'000, 700, 5'000'000, 0},
+      {"a stop between the waits is left out", 0x00, 60'000'000, 700, 0, 3'000'000},
+      {"never in time: the bound passes", 0x00, 400'000'000, 700, 0, 0},
+  };
+  for (const AwaitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Through the machine's own bus, which the binding reaches directly.
+    emulator::Machine machine(emulator::MachineConfig{},
+                              std::make_unique<emulator::StillScene>(std::vector<std::uint8_t>{}));
+    SquareWave on_machine(machine.clock(), c.high_ns, c.low_ns, true);
+    machine.printer_port().plug(&on_machine);
+    emulator::Trace machine_trace;
+    machine.bus().set_trace(&machine_trace);
+    const std::uint64_t start_ns = machine.clock().now_ns();
+    AwaitSeen direct;
+    {
+      platform::MachineBinding bind(machine);
+      direct = await_twice(c, machine.bus());
+    }
+    // Through a bus of its own, given to the binding as a port backend:
+    // one read and one look at the time at a time.
+    Clock clock;
+    clock.advance_ns(start_ns);
+    Bus bus(clock);
+    emulator::PrinterPort printer(0x3BC);
+    SquareWave wave(clock, c.high_ns, c.low_ns, true);
+    bus.attach(printer);
+    printer.plug(&wave);
+    emulator::Trace trace;
+    bus.set_trace(&trace);
+    AwaitSeen one_at_a_time;
+    {
+      platform::MachineBinding bind(machine, bus, clock);
+      one_at_a_time = await_twice(c, bus);
+    }
+    expect_same(direct.first, one_at_a_time.first);
+    expect_same(direct.second, one_at_a_time.second);
+    EXPECT_EQ(direct.deadline_ns, one_at_a_time.deadline_ns);
+    EXPECT_EQ(direct.expired_later, one_at_a_time.expired_later);
+    EXPECT_TRUE(same_events(machine_trace.events(), trace.events()));
+  }
 }
 
 TEST(Bus, TraceFileHoldsOneLinePerEvent) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace host {
 
@@ -24,16 +25,27 @@ void Display::tick(clock::time_point now, bool drawn) {
   if (drawn) new_mode_ = false;
   if (!adapter_.graphics()) return;
   render(adapter_, frame_);
+  show_frame();
+}
+
+void Display::show_frame() {
   presenter_->show(frame_);
+  std::swap(frame_, shown_);
+  screen_shown_ = true;
 }
 
 void Display::mode_changing(const emulator::VgaAdapter& adapter, emulator::VideoMode next) {
   // What the program printed reaches its reader before the screen changes.
   std::fflush(stdout);
   if (finished_) return;
-  if (adapter.graphics() && dump_) {
+  // A screen that was shown is shown once more before it is left when its
+  // picture changed since: the program can draw a picture and capture the
+  // next one in less than a frame interval of wall time.
+  const bool show_again = adapter.graphics() && screen_shown_ && watched();
+  if (adapter.graphics() && (dump_ || show_again)) {
     render(adapter, frame_);
-    dump_->write(frame_);
+    if (dump_) dump_->write(frame_);
+    if (show_again && frame_.rgb != shown_.rgb) show_frame();
   }
   if (next == emulator::VideoMode::text) {
     presenter_->show_text();
@@ -41,6 +53,7 @@ void Display::mode_changing(const emulator::VgaAdapter& adapter, emulator::Video
   }
   last_redraw_ = {};  // show the new mode at the next tick
   new_mode_ = true;
+  screen_shown_ = false;
 }
 
 void Display::finish() {

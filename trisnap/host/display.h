@@ -69,11 +69,15 @@ class Display final : public emulator::ScreenObserver,
  private:
   // The text screen is back: says the held notes.
   void say_held();
+  // Hands the frame just rendered to the presenter, and keeps it as shown.
+  void show_frame();
 
   emulator::VgaAdapter& adapter_;
   std::unique_ptr<Presenter> presenter_;
   std::optional<ScreenDump> dump_;
   Frame frame_;                      // reused for every redraw and dump
+  Frame shown_;                      // the last frame the presenter was handed
+  bool screen_shown_ = false;        // shown_ is of the screen in its present mode
   clock::time_point last_redraw_{};  // zero: the next tick redraws
   std::vector<platform::Note> held_;  // notes for when the text screen is back
   bool new_mode_ = false;            // the mode changed since the last refresh() redrew

@@ -245,5 +245,37 @@ TEST(DisplayPacing, TheFirstRefreshAfterAModeChangeShowsWhatWasDrawn) {
   EXPECT_EQ(log, (std::vector<std::string>{"frame 640x200"})) << "then at the frame interval";
 }
 
+// A capture can end sooner than a frame interval after the program drew the
+// picture before it: a picture that no redraw has shown is shown before its
+// screen is left, one already shown is not shown again, and a screen never
+// shown (as while the graphics library starts) stays unshown.
+TEST(DisplayPacing, APictureNoRedrawShowedIsShownBeforeItsScreenIsLeft) {
+  VgaAdapter vga;
+  std::vector<std::string> log;
+  Display display(vga, std::make_unique<RecordingPresenter>(&log), std::nullopt);
+  const auto t0 = Display::clock::now();
+  using std::chrono::milliseconds;
+
+  vga.set_mode(VideoMode::ega640x480);
+  vga.memory()[100] = 7;
+  vga.set_mode(VideoMode::text);
+  EXPECT_EQ(log, (std::vector<std::string>{"text"}));
+
+  log.clear();
+  vga.set_mode(VideoMode::vga256);
+  display.tick(t0);
+  vga.write(VgaAdapter::port_write_index, 7);
+  for (int i = 0; i < 3; ++i) vga.write(VgaAdapter::port_data, 63);
+  vga.memory()[100] = 7;  // drawn after the redraw
+  display.tick(t0 + milliseconds(10));
+  vga.set_mode(VideoMode::ega640x200);
+  EXPECT_EQ(log, (std::vector<std::string>{"frame 320x200", "frame 320x200"}));
+
+  log.clear();
+  display.tick(t0 + milliseconds(11));
+  vga.set_mode(VideoMode::text);
+  EXPECT_EQ(log, (std::vector<std::string>{"frame 640x200", "text"}));
+}
+
 }  // namespace
 }  // namespace host

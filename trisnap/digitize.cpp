@@ -111,12 +111,13 @@ std::uint16_t GIVEUP() {
 FieldStart LASTFIELD = {0, false, false};
 
 // Waits stable high after a field sync (the end of its broad pulses) and
-// has the field clock place the field.
-std::uint16_t PLACE(FieldStart* FIELD) {
-  LevelChange RISE;
+// has the field clock place the field; tells in RISE when the end came.
+std::uint16_t PLACE(FieldStart* FIELD, LevelChange* RISE = nullptr) {
+  LevelChange SEEN;
   std::uint64_t CHECKED = 0;
-  if (AWAITSTABLE(SIGNALBIT, &RISE, &CHECKED) != 255) return 0;
-  *FIELD = FIELDCLOCK.place(RISE, CHECKED);
+  if (AWAITSTABLE(SIGNALBIT, &SEEN, &CHECKED) != 255) return 0;
+  *FIELD = FIELDCLOCK.place(SEEN, CHECKED);
+  if (RISE != nullptr) *RISE = SEEN;
   return 255;
 }
 
@@ -137,6 +138,10 @@ std::uint16_t TIMEDLINEEVENT(LevelChange* SYNC) {
   return 255;
 }
 
+// The shortest time from seeing a line's sync to a sample's last read since
+// a probe began.
+std::uint64_t SAMPLEQUICKEST_NS = UINT64_MAX;
+
 // A sample read that tells when its conversation happened.
 std::uint16_t TIMEDSAMPLE(std::uint8_t* SAMPLE, SampleTimes* TIMES) {
   platform::WaitBound BOUND;
@@ -153,6 +158,7 @@ std::uint16_t TIMEDSAMPLE(std::uint8_t* SAMPLE, SampleTimes* TIMES) {
   WRITECONTROL(CTLUPPER);
   const std::uint8_t S2 = inportb(STATUSPORT);
   T.done = NOW();
+  if (T.done - T.sync.before < SAMPLEQUICKEST_NS) SAMPLEQUICKEST_NS = T.done - T.sync.before;
   *SAMPLE = static_cast<std::uint8_t>((S1 >> 4) | (S2 & 0x30));
   WRITECONTROL(CTLSAMPLE);
   if (TIMES != nullptr) *TIMES = T;
@@ -333,6 +339,32 @@ std::uint16_t READFIELD(const FieldStart& F, FIELDROWS* FRESH) {
   return 255;
 }
 
+// COUNTFIELDSYNCS, telling in SYNCS (when given) the moment of every line
+// sync seen closely between the two field syncs.
+std::uint16_t COUNTSYNCS(realport::Moments<realport::field_halflines>* SYNCS) {
+  std::uint16_t COUNT = 7;
+  WRITECONTROL(CTLWATCH);
+  if (STABLEHIGH() != 255 || WAITSYNCLOW() != 255 || STABLEHIGH() != 255) return 0;
+  // Every line sync is acknowledged; a level still low SHORTDELAY after the
+  // acknowledge is the next field sync.
+  platform::WaitBound BOUND;
+  for (;;) {
+    LevelChange SYNC;
+    if (!AWAITLEVEL(0, BOUND, &SYNC)) return 0;
+    IOPAUSE();
+    outportb(CONTROLPORT, CTLWATCH);
+    SETTLE();
+    outportb(CONTROLPORT, CTLREST);
+    if (SHORTDELAY() != 255) return 0;
+    if ((inportb(STATUSPORT) & SIGNALBIT) == 0) break;
+    ++COUNT;
+    if (SYNCS != nullptr && SYNC.placed()) SYNCS->add(SYNC.moment());
+    if (BOUND.expired()) return 0;
+  }
+  WRITECONTROL(CTLWATCH);
+  return COUNT;
+}
+
 // Puts a column whose rows of one kind of field are not all taken among
 // those waiting for that kind (there is room: WAITFORROOM saw to it).
 void KEEPWAITING(int KIND, const FIELDROWS& R) {
@@ -483,27 +515,7 @@ std::uint16_t WAITSYNCLOW() {
 
 std::uint16_t LINEEVENT() { return TIMEDLINEEVENT(nullptr); }
 
-std::uint16_t COUNTFIELDSYNCS() {
-  std::uint16_t COUNT = 7;
-  WRITECONTROL(CTLWATCH);
-  if (STABLEHIGH() != 255 || WAITSYNCLOW() != 255 || STABLEHIGH() != 255) return 0;
-  // Every line sync is acknowledged; a level still low SHORTDELAY after the
-  // acknowledge is the next field sync.
-  platform::WaitBound BOUND;
-  for (;;) {
-    if (!AWAITLEVEL(0, BOUND)) return 0;
-    IOPAUSE();
-    outportb(CONTROLPORT, CTLWATCH);
-    SETTLE();
-    outportb(CONTROLPORT, CTLREST);
-    if (SHORTDELAY() != 255) return 0;
-    if ((inportb(STATUSPORT) & SIGNALBIT) == 0) break;
-    ++COUNT;
-    if (BOUND.expired()) return 0;
-  }
-  WRITECONTROL(CTLWATCH);
-  return COUNT;
-}
+std::uint16_t COUNTFIELDSYNCS() { return COUNTSYNCS(nullptr); }
 
 std::uint16_t READSAMPLE(std::uint8_t* SAMPLE) { return TIMEDSAMPLE(SAMPLE, nullptr); }
 
@@ -699,3 +711,71 @@ std::uint16_t SYNCSPERFIELD() {
 }
 
 void SETPIXELCOUNT(std::uint16_t COUNT) { SENDPIXELCOUNT(COUNT); }
+
+namespace {
+
+// The pixel count a probe reads its samples at: the middle of the line.
+constexpr std::uint16_t PROBECOUNT = PIXELCOUNTORIGIN + 320;
+// Where a probe's samples go.
+std::uint8_t PROBEROWS[realport::field_lines];
+
+}  // namespace
+
+// Watches the status lines with the raw sync on the signal line until it
+// moves; then, with interrupts masked as for a column, times the syncs of
+// one field (COUNTFIELDSYNCS) and, field after field, places each field on
+// the field clock and reads the sample of every line of each one placed
+// surely, as a capture reads a column, counting those not surely in time.
+// Interrupts are unmasked between fields (and after the count).
+std::uint16_t PROBEDIGITIZER(std::uint16_t FIELDS, realport::ProbeMeasures* MEASURES) {
+  realport::ProbeMeasures& M = *MEASURES;
+  M = {};
+  M.fields_wanted = FIELDS < realport::most_probe_fields
+                        ? FIELDS
+                        : static_cast<std::uint16_t>(realport::most_probe_fields);
+  if (READYFLAG != 255) return 0;
+  PENDINGS[0] = 0;
+  PENDINGS[1] = 0;
+  COUNTSENT_NS = UINT64_MAX;
+  SAMPLEQUICKEST_NS = UINT64_MAX;
+  const auto END = [&M](std::uint16_t RESULT) {
+    if (SAMPLEQUICKEST_NS != UINT64_MAX) M.quickest_sample_ns = SAMPLEQUICKEST_NS;
+    if (RESULT != 255) return GIVEUP();
+    return RESULT;
+  };
+
+  WRITECONTROL(CTLWATCH);
+  const std::uint64_t BEGUN = NOW();
+  M.first_status = inportb(STATUSPORT);
+  platform::WaitBound BOUND;
+  while (!M.signal_moved && !BOUND.expired())
+    M.signal_moved = ((inportb(STATUSPORT) ^ M.first_status) & SIGNALBIT) != 0;
+  M.watched_ns = NOW() - BEGUN;
+  if (!M.signal_moved) return END(NORESPONSE);
+
+  SENDPIXELCOUNT(PROBECOUNT);
+  disable();
+  if (COUNTSYNCS(&M.syncs) == 0) return END(NORESPONSE);
+  enable();
+  // A pause of the computer can end the count before the field does, so
+  // every field is found by its own field sync.
+  for (std::uint16_t I = 0; I < M.fields_wanted; ++I) {
+    disable();
+    FieldStart F;
+    LevelChange RISE;
+    if (WAITSYNCLOW() != 255 || PLACE(&F, &RISE) != 255) return END(NORESPONSE);
+    ++M.fields_seen;
+    if (RISE.placed()) M.rises.add(RISE.moment());
+    if (F.sure) {
+      ++M.fields_placed;
+      FIELDROWS ROWS =
+          COLUMNROWS(PROBEROWS, 1, 0, realport::field_lines, HAVEROWS[0], PROBECOUNT, false);
+      if (READFIELD(F, &ROWS) != 255) return END(NORESPONSE);
+      M.samples += ROWS.WANTED;
+      M.late += ROWS.MISSING;
+    }
+    WRITECONTROL(CTLREST);
+    enable();
+  }
+  return END(255);
+}

@@ -33,6 +33,7 @@
 #include <cstdint>
 
 #include "realport/capture_timing.h"
+#include "realport/probe_verdict.h"
 
 // Kind of host computer; 5 is the only value used and it has no name.
 enum COMPUTER : std::uint16_t {};
@@ -88,6 +89,15 @@ std::uint16_t SYNCSPERFIELD();
 
 // Sends a pixel count to the digitizer.
 void SETPIXELCOUNT(std::uint16_t COUNT);
+
+// Looks at the digitizer without taking a picture: whether its signal line
+// moves, the syncs of one field, and FIELDS fields (at most
+// realport::most_probe_fields) placed on the field clock, each placed one's
+// lines sampled as a capture samples them; what it saw goes to MEASURES
+// (realport/probe_verdict.h). 0: INITIALIZEDIGITIZER never ran; 255: all
+// fields read; NORESPONSE: a wait gave up, MEASURES telling how far the
+// probe came.
+std::uint16_t PROBEDIGITIZER(std::uint16_t FIELDS, realport::ProbeMeasures* MEASURES);
 
 // Module state; all of it 0 when the program starts.
 extern std::uint16_t DATAPORT;     // PRTBASE

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "digitize.h"
+#include "host/digitizer_probe.h"
 #include "host/host_config.h"
 #include "host/station.h"
 #include "media/media_scene.h"
@@ -184,7 +185,8 @@ void ANSWERINFORMATIONREQUEST(int ARGC, char** ARGV) {
     std::printf("trisnap --version  shows the program's version\n\n");
     std::printf("Settings from the environment: TRISNAP_SCENE, TRISNAP_DISPLAY,\n");
     std::printf("TRISNAP_SCREENDUMP, TRISNAP_REALTIME, TRISNAP_MEMORY, TRISNAP_VGA,\n");
-    std::printf("TRISNAP_DIGITIZER, TRISNAP_TRACE, TRISNAP_PORT, TRISNAP_FORMAT;\n");
+    std::printf("TRISNAP_DIGITIZER, TRISNAP_TRACE, TRISNAP_PORT, TRISNAP_FORMAT,\n");
+    std::printf("TRISNAP_PROBE;\n");
     std::printf("see trisnap(1).\n");
   } else {
     return;
@@ -395,6 +397,9 @@ int main(int argc, char** argv) {
   const host::HostConfig CONFIG = host::HostConfig::from_environment();
   SAVEPNGFILES = CHOOSEFORMATS(CONFIG.formats);
   static host::Station STATION(CONFIG, host::open_scene);
+  // TRISNAP_PROBE=1 looks at the digitizer instead; the command line is not
+  // read.
+  if (CONFIG.probe) console::exit_program(host::probe_digitizer(STATION, CONFIG));
   MAIN(argc, argv);
   // A PCX file whose palette could not be written did not stop the run; the
   // run's status still says so.

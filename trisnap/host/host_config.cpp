@@ -16,6 +16,7 @@ HostConfig HostConfig::from(const std::function<const char*(const char*)>& looku
   config.trace_file = text("TRISNAP_TRACE");
   config.port_device = text("TRISNAP_PORT");
   config.formats = text("TRISNAP_FORMAT");
+  config.probe = text("TRISNAP_PROBE") == "1";
   return config;
 }
 

@@ -9,6 +9,8 @@
 //                             the emulated one, with the digitizer on it
 //   TRISNAP_FORMAT=LIST       the formats each saved picture is written in,
 //                             comma-separated: pcx (always), png
+//   TRISNAP_PROBE=1           the digitizer is looked at and reported on
+//                             instead of a run
 #pragma once
 
 #include <functional>
@@ -25,6 +27,7 @@ struct HostConfig {
   std::string trace_file;       // empty: no trace
   std::string port_device;      // empty: the emulated port
   std::string formats;          // empty: PCX files only
+  bool probe = false;           // a probe of the digitizer instead of a run
 
   // The configuration the variables give; `lookup` returns a variable's
   // value or null when it is unset.

@@ -58,6 +58,8 @@ class Station {
 
   emulator::Machine& machine() { return *machine_; }
   Display& display() { return *display_; }
+  // The host port the program talks to; null: the emulated one.
+  PpdevBackend* host_port() { return host_port_.get(); }
 
  private:
   std::unique_ptr<emulator::Machine> machine_;

@@ -3,13 +3,11 @@
 namespace realport {
 namespace {
 
-// How sure a capture is of its place in the signal. A sample counts as in
-// time when its last read came within in_time_ns of its line's sync. A level
-// change seen between two reads tight_ns apart or closer is placed in the
-// signal, and a placed sync within match_ns of the moment a sync is expected
-// is that sync. Once placed, a field's start may be off by guard_ns. A
-// stable level's check must come within stable_check_ns of the level.
-constexpr std::uint64_t in_time_ns = 60'000;
+// How sure a capture is of its place in the signal. A level change seen
+// between two reads tight_ns apart or closer is placed in the signal, and a
+// placed sync within match_ns of the moment a sync is expected is that sync.
+// Once placed, a field's start may be off by guard_ns. A stable level's
+// check must come within stable_check_ns of the level.
 constexpr std::uint64_t tight_ns = 10'000;
 constexpr std::uint64_t match_ns = 12'000;
 constexpr std::uint64_t guard_ns = 6'000;

@@ -33,6 +33,9 @@ inline constexpr std::uint32_t line_zero_half = 40;    // line 0's sync
 inline constexpr std::uint16_t field_lines = 243;      // lines 0..242 of a field
 // The end of the last broad pulse of the field sync.
 inline constexpr std::uint64_t field_sync_end_ns = 11 * halfline_ns + 27'100;
+// A sample counts as in time when its last read came within in_time_ns of
+// its line's sync.
+inline constexpr std::uint64_t in_time_ns = 60'000;
 
 // A change of the signal that a wait saw: it came after the moment `after`
 // (unknown when the wait's first read already showed it) and before

@@ -63,6 +63,7 @@ class PpdevBackend final : public platform::PortBackend, public platform::TimeSo
   void set_trace(emulator::TraceSink* trace) { trace_ = trace; }
 
   const RealtimeScheduling& realtime() const { return realtime_; }
+  RealtimeScheduling& realtime() { return realtime_; }
 
  private:
   PpdevBackend(PpdevPort port, std::uint16_t base);

@@ -40,7 +40,8 @@ bool later_pages_lockable() {
 
 RealtimeScheduling::RealtimeScheduling() {
   const int later = later_pages_lockable() ? MCL_FUTURE : 0;
-  if (mlockall(MCL_CURRENT | later) != 0) refuse("memory locking", errno);
+  memory_locked_ = mlockall(MCL_CURRENT | later) == 0;
+  if (!memory_locked_) refuse("memory locking", errno);
   const int cpu = sched_getcpu();
   cpu_set_t one;
   CPU_ZERO(&one);
@@ -68,6 +69,12 @@ void RealtimeScheduling::lower() {
   sched_param param{};
   sched_setscheduler(0, SCHED_OTHER, &param);
   raised_ = false;
+}
+
+void RealtimeScheduling::check_rights() {
+  raise();
+  lower();
+  noted_ = true;
 }
 
 void RealtimeScheduling::refuse(const char* what, int error_number) {

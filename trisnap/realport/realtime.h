@@ -30,7 +30,16 @@ class RealtimeScheduling {
   void raise();
   void lower();
 
+  // Asks for real-time priority once and drops it again, so that what the
+  // system allows is known before the first masking; whoever asks tells of
+  // it, and no note is left to take.
+  void check_rights();
+
   bool raised() const { return raised_; }
+  // Whether real-time priority is allowed (as far as asked) and memory is
+  // locked.
+  bool realtime_allowed() const { return fifo_allowed_; }
+  bool memory_locked() const { return memory_locked_; }
   // What the system refused; empty when nothing.
   const std::string& refused() const { return refused_; }
   // The note on what the system refused, once raise() was first asked for;
@@ -41,6 +50,7 @@ class RealtimeScheduling {
   void refuse(const char* what, int error_number);
 
   bool fifo_allowed_ = true;
+  bool memory_locked_ = false;
   bool raised_ = false;
   bool asked_ = false;  // raise() was called
   bool noted_ = false;

@@ -44,7 +44,8 @@ HELP = (USAGE +
         "trisnap --version  shows the program's version\n\n"
         "Settings from the environment: TRISNAP_SCENE, TRISNAP_DISPLAY,\n"
         "TRISNAP_SCREENDUMP, TRISNAP_REALTIME, TRISNAP_MEMORY, TRISNAP_VGA,\n"
-        "TRISNAP_DIGITIZER, TRISNAP_TRACE, TRISNAP_PORT, TRISNAP_FORMAT;\n"
+        "TRISNAP_DIGITIZER, TRISNAP_TRACE, TRISNAP_PORT, TRISNAP_FORMAT,\n"
+        "TRISNAP_PROBE;\n"
         "see trisnap(1).\n")
 # The project's version, which the test is given by the build.
 VERSION = "trisnap %s\n" % os.environ["PROJECT_VERSION"]

@@ -22,6 +22,13 @@
 //                                 strobed pixel-count bytes (control 0x03 to
 //                                 0x09), so that the program cannot tell when
 //                                 a genlock happened to better than US
+//   TRISNAP_STANDIN_PACE=PERCENT  the digitizer and its camera run at PERCENT
+//                                 of the clock's pace (90: every field and
+//                                 line lasts 100/90 as long), as a camera
+//                                 slower than the digitizer's model
+//   TRISNAP_STANDIN_STATUS=BYTE   no digitizer behind the port: every status
+//                                 read gives BYTE (0x78: lines pulled up,
+//                                 nothing driving them)
 //   TRISNAP_STANDIN_FAIL=permission|claimed
 //                                 open fails with EACCES, or PPCLAIM sleeps
 //                                 (as for a port another program holds) until
@@ -176,11 +183,13 @@ struct Device {
   Stalls stalls;
   std::uint64_t request_pause_ns = 0;
   std::uint64_t commit_pause_ns = 0;
+  std::uint64_t pace_percent = 100;
+  std::optional<std::uint8_t> fixed_status;
   bool recording = false;
   std::vector<TrisnapStandinCall> calls;
 
   void catch_up() {
-    const std::uint64_t t = TimeSource::get().now() - origin_ns;
+    const std::uint64_t t = (TimeSource::get().now() - origin_ns) * pace_percent / 100;
     if (t > clock.now_ns()) clock.advance_ns(t - clock.now_ns());
   }
 };
@@ -243,7 +252,17 @@ int open_device(int flags) {
   d.claim_sleeps = fail != nullptr && std::strcmp(fail, "claimed") == 0;
   d.data = 0;
   d.control = 0;
-  d.origin_ns = TimeSource::get().now() - d.clock.now_ns();
+  const char* pace = std::getenv("TRISNAP_STANDIN_PACE");
+  d.pace_percent = pace != nullptr ? std::strtoull(pace, nullptr, 10) : 100;
+  if (d.pace_percent == 0) {
+    std::fprintf(stderr, "ppdev stand-in: bad TRISNAP_STANDIN_PACE %s\n", pace);
+    std::exit(2);
+  }
+  d.origin_ns = TimeSource::get().now() - d.clock.now_ns() * 100 / d.pace_percent;
+  const char* status = std::getenv("TRISNAP_STANDIN_STATUS");
+  d.fixed_status.reset();
+  if (status != nullptr && *status != '\0')
+    d.fixed_status = static_cast<std::uint8_t>(std::strtoul(status, nullptr, 0));
   d.scene = std::move(scene);
   d.digitizer = std::make_unique<emulator::Digitizer>(d.clock, *d.scene);
   read_stalls(d.stalls);
@@ -308,7 +327,8 @@ int device_ioctl(Device& d, unsigned long request, void* arg) {
       break;
     }
     case PPRSTATUS:
-      *byte = static_cast<std::uint8_t>(d.digitizer->status() & 0xF8);
+      *byte = d.fixed_status ? *d.fixed_status
+                             : static_cast<std::uint8_t>(d.digitizer->status() & 0xF8);
       record(d, request, *byte);
       break;
     case PPRCONTROL: *byte = d.control; break;

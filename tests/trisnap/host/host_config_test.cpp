@@ -29,20 +29,29 @@ TEST(HostConfig, EachSettingReachesItsField) {
   EXPECT_EQ(none.screen_dump_dir, "");
   EXPECT_EQ(none.trace_file, "");
   EXPECT_EQ(none.port_device, "");
+  EXPECT_FALSE(none.probe);
 
   const HostConfig all = config_of({{"TRISNAP_SCENE", "/tmp/s.pgm"},
                                     {"TRISNAP_MEMORY", "300"},
                                     {"TRISNAP_DISPLAY", "term"},
                                     {"TRISNAP_SCREENDUMP", "/tmp/dumps"},
                                     {"TRISNAP_TRACE", "/tmp/trace.txt"},
-                                    {"TRISNAP_PORT", "/dev/parport1"}});
+                                    {"TRISNAP_PORT", "/dev/parport1"},
+                                    {"TRISNAP_PROBE", "1"}});
   EXPECT_EQ(all.machine.scene_file, "/tmp/s.pgm");
   EXPECT_EQ(all.machine.memory_bytes, 300u * 1024);
   EXPECT_EQ(all.display, "term");
   EXPECT_EQ(all.screen_dump_dir, "/tmp/dumps");
   EXPECT_EQ(all.trace_file, "/tmp/trace.txt");
   EXPECT_EQ(all.port_device, "/dev/parport1");
+  EXPECT_TRUE(all.probe);
   EXPECT_TRUE(all.machine.warnings.empty());
+}
+
+// A probe is asked for by 1 only, as TRISNAP_REALTIME is.
+TEST(HostConfig, OnlyOneAsksForAProbe) {
+  for (const char* value : {"0", "", "yes", "true", "10"})
+    EXPECT_FALSE(config_of({{"TRISNAP_PROBE", value}}).probe) << value;
 }
 
 TEST(HostConfig, TheMachinesWarningsComeThrough) {

@@ -24,7 +24,6 @@ against what the stand-in was set to:
 
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -32,7 +31,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
-from run_helpers import Failures, program_argument
+from run_helpers import Failures, dropping_prefix, may_run_realtime, program_argument
 
 STANDIN_PATH = "/dev/parport-standin"
 # The camera's model: a field of 525 half-lines of 31,778 ns.
@@ -167,50 +166,41 @@ def check_slow_port(trisnap, work, check):
           "slow port: verdict %r" % report.verdict)
 
 
-def may_run_realtime():
-    """Whether this process may take a real-time priority (root or CAP_SYS_NICE)."""
-    chrt = shutil.which("chrt")
-    return chrt is not None and subprocess.run([chrt, "-f", "1", "true"]).returncode == 0
-
-
-def dropping_prefix():
-    """A command prefix that takes away the right to real-time priority."""
-    setpriv = shutil.which("setpriv")
-    if setpriv is None:
-        return None
-    prefix = (setpriv, "--bounding-set=-sys_nice", "--")
-    return prefix if subprocess.run(list(prefix) + ["true"]).returncode == 0 else None
-
-
 def check_paused(trisnap, work, check):
     """Pauses of the program make some samples late; the verdict says how
-    many and, without real-time rights, how to get them."""
+    many and, without real-time rights, how to get them. Memory locking may
+    be refused even with the rights when a sanitizer's runtime answers it."""
     env = on_standin(TRISNAP_STANDIN_STALLS="100000,100,2000,50000,7")
-    runs = []
+    refused_priority = "real-time priority (Operation not permitted)"
+    runs = []  # what, prefix, whether real-time priority is refused
     if may_run_realtime():
-        runs.append(("paused", (), "priority and locked memory obtained",
-                     ", taken again in later fields"))
+        runs.append(("paused", (), False))
         drop = dropping_prefix()
         if drop is not None:
-            runs.append(("paused without rights", drop,
-                         "refused: real-time priority (Operation not permitted)",
-                         " without real-time rights: run as root or grant cap_sys_nice"))
+            runs.append(("paused without rights", drop, True))
     else:
-        runs.append(("paused without rights", (), None,
-                     " without real-time rights: run as root or grant cap_sys_nice"))
-    for what, prefix, rights, ending in runs:
+        runs.append(("paused without rights", (), True))
+    for what, prefix, refused in runs:
         status, out, err, _ = probe(trisnap, work, env, prefix=prefix)
         report = Report(out)
         check(status == 0, "%s: status %d, %r" % (what, status, out))
         check_rates(check, what, report, 100)
         check(report.samples is not None and 0 < report.late < report.samples / 2,
               "%s: %r" % (what, out))
+        rights = report.rights or ""
+        check((refused_priority in rights) == refused, "%s: real-time %r" % (what, rights))
+        if refused_priority in rights:
+            ending = " without real-time rights: run as root or grant cap_sys_nice"
+        elif rights.startswith("refused: memory locking"):
+            ending = " without locked memory: run as root or grant cap_ipc_lock"
+        else:
+            check(rights == "priority and locked memory obtained", "%s: real-time %r" % (what, rights))
+            ending = ", taken again in later fields"
         if report.samples:
             share = "%.1f%%" % (100.0 * report.late / report.samples)
             check(report.late_percent == float(share[:-1]), "%s: %r" % (what, out))
             check(report.verdict == "trisnap: the digitizer answers; fields every %.2f ms; %s of "
                   "samples late%s" % (MODEL_FIELD_MS, share, ending), "%s: verdict %r" % (what, report.verdict))
-        check(rights is None or report.rights == rights, "%s: real-time %r" % (what, report.rights))
         # What the system refused is the report's, not a note's.
         check(err == "", "%s: stderr %r" % (what, err))
 

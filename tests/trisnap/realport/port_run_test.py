@@ -27,7 +27,6 @@ now and then as a busy computer does:
 
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -42,7 +41,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
 
 from capture_pcx_test import first_difference, predicted, write_scene
-from run_helpers import Failures, program_argument
+from run_helpers import Failures, dropping_prefix, may_run_realtime, program_argument
 from terminal_view_test import LEAVE_ALTERNATE, Terminal, clean_env, on_terminal, pictures
 
 STANDIN_PATH = "/dev/parport-standin"
@@ -65,21 +64,6 @@ def run(trisnap, work, extra_env, prefix=(), timeout=300):
                               timeout=timeout)
     finally:
         os.close(keys)
-
-
-def may_run_realtime():
-    """Whether this process may take a real-time priority (root or CAP_SYS_NICE)."""
-    chrt = shutil.which("chrt")
-    return chrt is not None and subprocess.run([chrt, "-f", "1", "true"]).returncode == 0
-
-
-def dropping_prefix():
-    """A command prefix that takes away the rights to real-time priority and locked memory."""
-    setpriv = shutil.which("setpriv")
-    if setpriv is None:
-        return None
-    prefix = (setpriv, "--bounding-set=-sys_nice,-ipc_lock", "--")
-    return prefix if subprocess.run(list(prefix) + ["true"]).returncode == 0 else None
 
 
 def pcx_files(work):

@@ -1,11 +1,14 @@
 """What the scripts that run the capture program share: the program named on
 their command line, the list of failed checks that a run prints at its end,
-and a run on a pseudo-terminal.
+a run on a pseudo-terminal, and the rights to real-time priority and locked
+memory a run may be given or denied.
 """
 
 import os
 import pty
 import select
+import shutil
+import subprocess
 import sys
 import time
 
@@ -78,3 +81,19 @@ def said_once_on_text_screen(out, text):
     at = out.find(said)
     return (at >= 0 and out.count(said) == 1 and
             out.rfind(ENTER_ALTERNATE, 0, at) < out.rfind(LEAVE_ALTERNATE, 0, at))
+
+
+def may_run_realtime():
+    """Whether this process may take a real-time priority (root or CAP_SYS_NICE)."""
+    chrt = shutil.which("chrt")
+    return chrt is not None and subprocess.run([chrt, "-f", "1", "true"]).returncode == 0
+
+
+def dropping_prefix():
+    """A command prefix that takes away the rights to real-time priority and
+    locked memory, or None when this system has none."""
+    setpriv = shutil.which("setpriv")
+    if setpriv is None:
+        return None
+    prefix = (setpriv, "--bounding-set=-sys_nice,-ipc_lock", "--")
+    return prefix if subprocess.run(list(prefix) + ["true"]).returncode == 0 else None

@@ -206,17 +206,25 @@ def check_paused(trisnap, work, check):
 
 
 def check_missing(trisnap, work, check):
+    """The status lines are watched for the bound of a wait (100 ms of the
+    clock, longer by any time the program was stopped meanwhile) and the
+    report says how long."""
     for clock in ("virtual", "wall"):
         for byte in (0x78, 0x00, 0xF8):
             what = "no digitizer, status 0x%02X, %s clock" % (byte, clock)
             status, out, err, took = probe(trisnap, work, on_standin(clock, TRISNAP_STANDIN_STATUS=hex(byte)),
                                            timeout=30)
             check(status == 4, "%s: status %d, %r" % (what, status, out))
-            check(out == "Probing the digitizer on %s over %d fields\n"
-                  "  status lines: never changed in 100 ms (0x%02X)\n"
-                  "trisnap: no digitizer answers on %s: its status lines read 0x%02X and never "
-                  "changed in 100 ms; is the digitizer plugged into this port and switched on?\n"
-                  % (STANDIN_PATH, FIELDS, byte, STANDIN_PATH, byte), "%s: stdout %r" % (what, out))
+            said = re.fullmatch(
+                r"Probing the digitizer on (.*) over (\d+) fields\n"
+                r"  status lines: never changed in (\d+) ms \(0x(..)\)\n"
+                r"trisnap: no digitizer answers on (.*): its status lines read 0x(..) and never "
+                r"changed in (\d+) ms; is the digitizer plugged into this port and switched on\?\n", out)
+            check(said is not None and said.group(1) == said.group(5) == STANDIN_PATH and
+                  int(said.group(2)) == FIELDS and said.group(4) == said.group(6) == "%02X" % byte and
+                  said.group(3) == said.group(7) and 100 <= int(said.group(3)) and
+                  (clock == "virtual" or int(said.group(3)) <= took * 1000 + 1),
+                  "%s: stdout %r" % (what, out))
             check(err == "", "%s: stderr %r" % (what, err))
             check(took < 10, "%s: took %.1f s" % (what, took))
 

@@ -25,8 +25,8 @@ using ReceiveFrame = int (*)(AVCodecContext*, AVFrame*);
 
 ReceiveFrame real_receive_frame() {
   static const auto real = [] {
-    void* library = dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-                           RTLD_LAZY | RTLD_NOLOAD);
+    void* library =
+        dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_LAZY | RTLD_NOLOAD);
     return reinterpret_cast<ReceiveFrame>(
         dlsym(library != nullptr ? library : RTLD_NEXT, "avcodec_receive_frame"));
   }();

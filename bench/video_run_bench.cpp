@@ -129,7 +129,9 @@ Timing run(const std::vector<std::string>& argv, const std::vector<std::string>&
   const auto end = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return t;
   t.wall_ms = std::chrono::duration<double, std::milli>(end - start).count();
-  auto ms = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) * 1e3 + static_cast<double>(tv.tv_usec) / 1e3; };
+  auto ms = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) * 1e3 + static_cast<double>(tv.tv_usec) / 1e3;
+  };
   t.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
   return t;
 }
@@ -170,7 +172,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "missing %s or %s\n", trisnap.c_str(), preload.c_str());
     return 2;
   }
-  const fs::path folder = fs::temp_directory_path() / ("video_run_bench." + std::to_string(getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("video_run_bench." + std::to_string(getpid()));
   fs::create_directories(folder);
   const std::string keys = (folder / "keys").string();
   std::ofstream(keys) << "ab";
@@ -178,23 +181,25 @@ int main(int argc, char** argv) {
   const Video videos[] = {
       {"H.264", "640x480", "h264-640x480.mp4", "-c:v libx264 -pix_fmt yuv420p"},
       {"H.264", "1280x720", "h264-1280x720.mp4", "-c:v libx264 -pix_fmt yuv420p"},
-      {"VP9", "640x480", "vp9-640x480.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 2M"},
+      {"VP9", "640x480", "vp9-640x480.webm",
+       "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 2M"},
       {"VP9", "1280x720", "vp9-1280x720.webm",
        "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 4M"},
       {"MJPEG", "640x480", "mjpeg-640x480.avi", "-c:v mjpeg -q:v 3"},
       {"MJPEG", "1280x720", "mjpeg-1280x720.avi", "-c:v mjpeg -q:v 3"},
   };
   bool ok = true;
-  std::printf("whole trisnap -o run with a video scene / the decoder alone over the same frames; "
-              "%d pairs each; one-minute load %.2f\n",
-              pairs, load_average());
+  std::printf(
+      "whole trisnap -o run with a video scene / the decoder alone over the same frames; "
+      "%d pairs each; one-minute load %.2f\n",
+      pairs, load_average());
   std::printf("%-6s %-9s %7s %8s %6s %12s %10s %10s %10s %10s %11s\n", "codec", "size", "frames",
               "ratio", "min", "quartiles", "max", "run ms", "decode ms", "run cpu", "decode cpu");
   for (const Video& v : videos) {
     const std::string video = (folder / v.file).string();
-    const std::string make = std::string("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi ") +
-                             "-i testsrc2=size=" + v.size + ":rate=30 -t 5 " + v.encoder + " " +
-                             video;
+    const std::string make =
+        std::string("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi ") +
+        "-i testsrc2=size=" + v.size + ":rate=30 -t 5 " + v.encoder + " " + video;
     if (std::system(make.c_str()) != 0) {
       std::fprintf(stderr, "the ffmpeg tool could not make %s\n", v.file);
       ok = false;
@@ -239,12 +244,13 @@ int main(int argc, char** argv) {
       decode_cpu.push_back(d.cpu_ms);
     }
     if (ratios.size() != static_cast<std::size_t>(pairs)) continue;
-    std::printf("%-6s %-9s %7ld %8.2f %6.2f %5.2f-%-5.2f %10.2f %10.0f %10.0f %10.0f %11.0f"
-                "   load %.2f..%.2f\n",
-                v.codec, v.size, frames, quantile(ratios, 0.5), quantile(ratios, 0),
-                quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(ratios, 1),
-                quantile(run_wall, 0.5), quantile(decode_wall, 0.5), quantile(run_cpu, 0.5),
-                quantile(decode_cpu, 0.5), load_before, load_average());
+    std::printf(
+        "%-6s %-9s %7ld %8.2f %6.2f %5.2f-%-5.2f %10.2f %10.0f %10.0f %10.0f %11.0f"
+        "   load %.2f..%.2f\n",
+        v.codec, v.size, frames, quantile(ratios, 0.5), quantile(ratios, 0), quantile(ratios, 0.25),
+        quantile(ratios, 0.75), quantile(ratios, 1), quantile(run_wall, 0.5),
+        quantile(decode_wall, 0.5), quantile(run_cpu, 0.5), quantile(decode_cpu, 0.5), load_before,
+        load_average());
     std::fflush(stdout);
   }
   fs::remove_all(folder);

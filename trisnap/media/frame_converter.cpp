@@ -1,5 +1,6 @@
 #include "media/frame_converter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "emulator/scene_rule.h"
@@ -41,8 +42,12 @@ Component component(const std::uint8_t* p, std::size_t i) {
 }  // namespace
 
 FrameConverter::FrameConverter(std::uint32_t width, std::uint32_t height, Layout layout)
+    : FrameConverter(width, height, layout,
+                     Gray{0, sixteen_bit(layout) ? 65535u : 255u, bytes_per_pixel(layout)}) {}
+
+FrameConverter::FrameConverter(std::uint32_t width, std::uint32_t height, Layout layout, Gray gray)
     : width_(width), height_(height), layout_(layout) {
-  const std::uint32_t pixel = bytes_per_pixel(layout);
+  const std::uint32_t pixel = gray.pixel_bytes;
   column_offset_.resize(rule::frame_width);
   for (int x = 0; x < rule::frame_width; ++x)
     column_offset_[static_cast<std::size_t>(x)] = rule::source_column(x, width) * pixel;
@@ -53,8 +58,11 @@ FrameConverter::FrameConverter(std::uint32_t width, std::uint32_t height, Layout
   const std::uint32_t values = sixteen_bit(layout) ? 65536 : 256;
   if (layout == Layout::gray8 || layout == Layout::gray16) {
     gray_.resize(values);
-    for (std::uint32_t v = 0; v < values; ++v)
-      gray_[v] = rule::sample_of(std::uint64_t{rule::gray_weight} * v, values - 1);
+    const std::uint32_t span = gray.white > gray.black ? gray.white - gray.black : 1;
+    for (std::uint32_t v = 0; v < values; ++v) {
+      const std::uint32_t above_black = v <= gray.black ? 0 : std::min(v - gray.black, span);
+      gray_[v] = rule::sample_of(std::uint64_t{rule::gray_weight} * above_black, span);
+    }
   } else {
     red_ = weighted(rule::red_weight, values);
     green_ = weighted(rule::green_weight, values);

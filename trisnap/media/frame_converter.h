@@ -6,6 +6,13 @@
 // row and, per colour component, the luminance of each component value. A
 // conversion is then one table look-up per component for each of the
 // 307,200 samples; it allocates nothing.
+//
+// A gray source is a luminance per pixel between a black and a white value:
+// a gray picture spans its components' whole range, one after the other; the
+// luma plane of a Y'CbCr picture (R' G' B' weighted 0.299, 0.587, 0.114, the
+// scene rule's luminance) spans 16 to 235 in the video range, times 2^(bits
+// - 8) for deeper components, and in a packed layout lies among the chroma
+// components.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +29,18 @@ class FrameConverter {
 
   static constexpr std::size_t frame_samples = 640 * 480;
 
+  // How gray values lie: the value of black and of white (values outside
+  // are black or white), and the bytes from one pixel to the next.
+  struct Gray {
+    std::uint32_t black;
+    std::uint32_t white;
+    std::uint32_t pixel_bytes;
+  };
+
+  // A source whose values span the whole range of its components, packed.
   FrameConverter(std::uint32_t width, std::uint32_t height, Layout layout);
+  // A gray source (gray8 or gray16) whose values lie as `gray` says.
+  FrameConverter(std::uint32_t width, std::uint32_t height, Layout layout, Gray gray);
 
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }

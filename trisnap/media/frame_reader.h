@@ -31,6 +31,10 @@ class FrameReader {
     // Makes the pixels of the frame last taken into this picture; after it
     // converter(), pixels() and stride() describe them, until the next take.
     virtual void prepare() = 0;
+    // Gives the decoder back what the picture holds of its own once the
+    // pixels are no longer read: they are gone until the next take. On any
+    // thread.
+    virtual void release() {}
 
     const FrameConverter& converter() const { return *converter_; }
     const std::uint8_t* pixels() const { return pixels_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -58,6 +59,57 @@ FrameConverter::Layout layout_for(AVPixelFormat format) {
                     d->nb_components <= 2;
   if (gray) return deep ? FrameConverter::Layout::gray16 : FrameConverter::Layout::gray8;
   return deep ? FrameConverter::Layout::rgb48 : FrameConverter::Layout::rgb24;
+}
+
+// The luma plane of a Y'CbCr frame, as the converter reads it straight from
+// the decoder's first plane: its layout and levels, and the byte offset of
+// the first pixel's luma. Only for luma components of 8 bits, or of 9 to 16
+// bits in the host's byte order, stored unshifted.
+struct LumaPlane {
+  FrameConverter::Layout layout;
+  FrameConverter::Gray gray;
+  int offset;
+};
+
+bool full_range_format(AVPixelFormat format) {
+  switch (format) {
+    case AV_PIX_FMT_YUVJ411P:
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ444P: return true;
+    default: return false;
+  }
+}
+
+std::optional<LumaPlane> luma_plane(AVPixelFormat format, AVColorRange range) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+  constexpr std::uint64_t not_yuv = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL |
+                                    AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL |
+                                    AV_PIX_FMT_FLAG_FLOAT;
+  if (d == nullptr || (d->flags & not_yuv) != 0 || d->nb_components < 3) return std::nullopt;
+  const AVComponentDescriptor& y = d->comp[0];
+  const bool deep = y.depth > 8;
+  const bool host_order =
+      ((d->flags & AV_PIX_FMT_FLAG_BE) != 0) == (std::endian::native == std::endian::big);
+  if (y.plane != 0 || y.shift != 0 || y.depth < 8 || y.depth > 16 || y.step < 1 ||
+      (deep && (!host_order || y.step % 2 != 0 || y.offset % 2 != 0)))
+    return std::nullopt;
+  const bool full = range == AVCOL_RANGE_JPEG || full_range_format(format);
+  const std::uint32_t scale = 1u << (y.depth - 8);
+  FrameConverter::Gray gray{full ? 0 : 16 * scale, full ? (256 * scale) - 1 : 235 * scale,
+                            static_cast<std::uint32_t>(y.step)};
+  return LumaPlane{deep ? FrameConverter::Layout::gray16 : FrameConverter::Layout::gray8, gray,
+                   y.offset};
+}
+
+// About how much memory a decoded frame holds.
+std::size_t frame_bytes(const AVFrame& f) {
+  std::size_t bytes = 0;
+  for (const AVBufferRef* b : f.buf)
+    if (b != nullptr) bytes += b->size;
+  for (int i = 0; i < f.nb_extended_buf; ++i) bytes += f.extended_buf[i]->size;
+  return bytes;
 }
 
 AVPixelFormat pixel_format_of(FrameConverter::Layout layout) {
@@ -381,9 +433,9 @@ bool MediaReader::Decoder::seek(std::uint64_t time_ns) {
 }
 
 // A frame's pixels in the layout its converter reads: the decoded frame
-// itself when it is in that layout, else libswscale's conversion of it at
-// the same size into a buffer of the picture's own, made again only when the
-// size or format changes.
+// itself when it is in that layout or its luma plane is read, else
+// libswscale's conversion of it at the same size into a buffer of the
+// picture's own, made again only when the size or format changes.
 class MediaReader::MediaPicture final : public FrameReader::Picture {
  public:
   MediaPicture() : frame_(av_frame_alloc()) {}
@@ -395,14 +447,19 @@ class MediaReader::MediaPicture final : public FrameReader::Picture {
   MediaPicture(const MediaPicture&) = delete;
   MediaPicture& operator=(const MediaPicture&) = delete;
 
-  // Takes over the decoded frame in `from`, to be converted by `converter`.
-  void hold(AVFrame* from, std::shared_ptr<const FrameConverter> converter) {
+  // Takes over the decoded frame in `from`, to be converted by `converter`
+  // from its first plane at byte `luma_offset`, or from libswscale's pixels
+  // when there is none.
+  void hold(AVFrame* from, std::shared_ptr<const FrameConverter> converter,
+            std::optional<int> luma_offset) {
     av_frame_unref(frame_);
     av_frame_move_ref(frame_, from);
     converter_ref_ = std::move(converter);
+    luma_offset_ = luma_offset;
   }
 
   void prepare() override;
+  void release() override { av_frame_unref(frame_); }
 
  private:
   // What a picture that cannot be converted shows: black.
@@ -416,6 +473,7 @@ class MediaReader::MediaPicture final : public FrameReader::Picture {
 
   AVFrame* frame_;
   std::shared_ptr<const FrameConverter> converter_ref_;
+  std::optional<int> luma_offset_;
   SwsContext* scaler_ = nullptr;
   std::uint8_t* buffer_[4] = {};
   int buffer_stride_[4] = {};
@@ -425,6 +483,14 @@ class MediaReader::MediaPicture final : public FrameReader::Picture {
 
 void MediaReader::MediaPicture::prepare() {
   if (!converter_ref_ || frame_ == nullptr || frame_->data[0] == nullptr) return black();
+  if (luma_offset_) {
+    // The decoder's frame is held until the next take.
+    converter_ = converter_ref_.get();
+    pixels_ = frame_->data[0] + *luma_offset_;
+    stride_ = frame_->linesize[0];
+    bytes_ = frame_bytes(*frame_);
+    return;
+  }
   const AVPixelFormat source = static_cast<AVPixelFormat>(frame_->format);
   const AVPixelFormat target = pixel_format_of(converter_ref_->layout());
   converter_ = converter_ref_.get();
@@ -587,13 +653,22 @@ FrameReader::Status MediaReader::take(Picture& picture, std::uint64_t& time_ns,
     const AVFrame& f = *slot->frame;
     if (!converter_ || converter_->width() != static_cast<std::uint32_t>(f.width) ||
         converter_->height() != static_cast<std::uint32_t>(f.height) ||
-        converter_format_ != f.format) {
-      converter_ = std::make_shared<const FrameConverter>(
-          static_cast<std::uint32_t>(f.width), static_cast<std::uint32_t>(f.height),
-          layout_for(static_cast<AVPixelFormat>(f.format)));
+        converter_format_ != f.format || converter_range_ != f.color_range) {
+      const auto width = static_cast<std::uint32_t>(f.width);
+      const auto height = static_cast<std::uint32_t>(f.height);
+      const auto format = static_cast<AVPixelFormat>(f.format);
+      const std::optional<LumaPlane> luma = luma_plane(format, f.color_range);
+      converter_ =
+          luma ? std::make_shared<const FrameConverter>(width, height, luma->layout, luma->gray)
+               : std::make_shared<const FrameConverter>(width, height, layout_for(format));
       converter_format_ = f.format;
+      converter_range_ = f.color_range;
+      if (luma)
+        converter_luma_offset_ = luma->offset;
+      else
+        converter_luma_offset_.reset();
     }
-    static_cast<MediaPicture&>(picture).hold(slot->frame, converter_);
+    static_cast<MediaPicture&>(picture).hold(slot->frame, converter_, converter_luma_offset_);
   } else {
     finished_ = status;
     finished_error_ = slot->error;

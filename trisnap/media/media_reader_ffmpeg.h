@@ -2,11 +2,12 @@
 // opens a file (PNG, JPEG, BMP, GIF, TIFF, MP4, MKV, AVI ...) or, with an
 // input device format such as "v4l2", a camera (libavdevice); libavcodec
 // decodes its best video stream, with as many threads as the decoder can
-// use, on a thread of its own a frame or two ahead of take(). A picture's
-// prepare() has libswscale turn its frame into plain gray or R G B pixels at
-// the frame's own size (gray and R G B frames are used as they are), and
-// FrameConverter makes the camera's samples from those by the scene rule.
-// Scaling is the scene rule's, not the library's.
+// use, on a thread of its own a frame or two ahead of take(). FrameConverter
+// makes the camera's samples by the scene rule from the luma plane of a
+// Y'CbCr frame as the decoder left it, from a gray or R G B frame as it is,
+// and from other frames after a picture's prepare() has libswscale turn them
+// into plain gray or R G B pixels at the frame's own size. Scaling is the
+// scene rule's, not the library's.
 //
 // seek() moves a file to the key frame before the moment asked for, unless
 // decoding on from where it is is shorter; the frames before that moment
@@ -114,9 +115,12 @@ class MediaReader : public FrameReader {
   std::optional<std::uint64_t> damage_ns_;   // damage before the frame last taken
   bool cut_short_ = false;                   // how the input ended, once it did
   std::uint64_t key_frame_seeks_ = 0;
-  // the converter for frames of the last size and format seen
+  // the converter for frames of the last size, format and range seen, and
+  // where it reads their luma in the first plane (none: libswscale's pixels)
   std::shared_ptr<const FrameConverter> converter_;
   int converter_format_ = -1;
+  int converter_range_ = -1;
+  std::optional<int> converter_luma_offset_;
 };
 
 }  // namespace host

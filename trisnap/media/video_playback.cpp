@@ -195,10 +195,18 @@ void VideoPlayback::carry_out_seek(std::uint64_t next_index) {
   changed_.notify_all();
 }
 
+void VideoPlayback::release_left(std::uint64_t index) {
+  // Slots older than the ring's depth hold later frames already.
+  const std::uint64_t held = held_.load();
+  released_ = std::max(released_, index > depth_ ? index - depth_ : 0);
+  for (; released_ < held && released_ < index; ++released_) slot(released_).picture->release();
+}
+
 void VideoPlayback::feed() {
   const std::uint64_t interval = reader_->frame_interval_ns();
   std::string error;
   for (std::uint64_t index = 0;;) {
+    release_left(index);
     if (!wait_for_room(index)) break;
     bool asked;
     {

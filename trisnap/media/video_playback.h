@@ -5,7 +5,10 @@
 //
 // A feeder thread reads the file ahead of the emulation into a ring of
 // frames, each with its start time on the run's time line, and prepares
-// their pixels (frame_reader.h). The emulation holds one frame, the current
+// their pixels (frame_reader.h); once the emulation holds a later frame, the
+// feeder gives a frame's picture back to the reader, so that a decoder gets
+// its buffers back while they are still in the cache rather than when the
+// slot is used again. The emulation holds one frame, the current
 // one, and the start time of the next: as long as t is before that, a sample
 // is a plain array read. Samples are made from the pixels a column at a
 // time, when the digitizer first asks for a sample of that column of that
@@ -130,6 +133,9 @@ class VideoPlayback {
   bool wait_for_room(std::uint64_t index);
   void publish(std::uint64_t count);
   void carry_out_seek(std::uint64_t next_index);
+  // Gives the reader back the pictures of the frames before the one the
+  // emulation holds, the frames up to `index` taken.
+  void release_left(std::uint64_t index);
 
   std::unique_ptr<FrameReader> reader_;
   std::vector<Slot> ring_;
@@ -171,6 +177,7 @@ class VideoPlayback {
   std::optional<std::uint64_t> last_start_ns_;
   bool frame_in_pass_ = false;
   std::optional<std::uint64_t> cut_ns_;  // the cut, for the pass's first frame
+  std::uint64_t released_ = 0;  // the frames before it are given back
   std::thread feeder_;
 };
 

@@ -3,6 +3,7 @@
 // the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -89,6 +90,53 @@ TEST(FrameConverter, EveryLayoutAndSizeGivesThePgmOrPpmSamples) {
     while (first < want.size() && samples[first] == want[first]) ++first;
     EXPECT_EQ(first, want.size()) << what << ": first difference at (" << first % 640 << ", "
                                   << first / 640 << ")";
+  }
+}
+
+TEST(FrameConverter, LumaBetweenBlackAndWhiteGivesThePgmSamplesOfItsSpan) {
+  // A luma value v between black and white is the PGM value v - black with
+  // maxval white - black; values outside are black or white. Pixels lie
+  // pixel_bytes apart, with other components between them.
+  struct Case {
+    const char* what;
+    std::uint32_t width, height;
+    bool deep;
+    FrameConverter::Gray gray;
+  };
+  const Case cases[] = {
+      {"8-bit video range, planar", 1280, 720, false, {16, 235, 1}},
+      {"8-bit video range, packed with chroma", 641, 479, false, {16, 235, 2}},
+      {"8-bit full range", 320, 240, false, {0, 255, 1}},
+      {"10-bit video range", 1920, 1080, true, {64, 940, 2}},
+      {"10-bit full range, packed", 97, 61, true, {0, 1023, 4}},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t top = c.deep ? 1023 : 255;  // the values that occur
+    const std::uint32_t span = c.gray.white - c.gray.black;
+    const std::size_t stride = c.width * c.gray.pixel_bytes + 24;
+    Bytes pixels(stride * c.height, 0xEE);
+    const std::string header = "P5 " + std::to_string(c.width) + " " + std::to_string(c.height) +
+                               " " + std::to_string(span) + "\n";
+    Bytes pgm(header.begin(), header.end());
+    for (std::uint32_t y = 0; y < c.height; ++y)
+      for (std::uint32_t x = 0; x < c.width; ++x) {
+        const std::uint32_t v = (x * 7919 + y * 104729 + ((x * y) >> 3) * 31) % (top + 1);
+        std::uint8_t* at = pixels.data() + y * stride + x * c.gray.pixel_bytes;
+        if (c.deep) {
+          const auto v16 = static_cast<std::uint16_t>(v);
+          std::memcpy(at, &v16, 2);
+        } else {
+          *at = static_cast<std::uint8_t>(v);
+        }
+        const std::uint32_t level = std::min(v > c.gray.black ? v - c.gray.black : 0, span);
+        if (span > 255) pgm.push_back(static_cast<std::uint8_t>(level >> 8));
+        pgm.push_back(static_cast<std::uint8_t>(level));
+      }
+    const FrameConverter converter(c.width, c.height, c.deep ? Layout::gray16 : Layout::gray8,
+                                   c.gray);
+    Bytes samples(FrameConverter::frame_samples, 0xAA);
+    converter.convert(pixels.data(), static_cast<std::ptrdiff_t>(stride), samples.data());
+    EXPECT_EQ(samples, testing_support::scene_samples(pgm)) << c.what;
   }
 }
 

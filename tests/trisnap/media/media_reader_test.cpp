@@ -179,6 +179,83 @@ TEST_F(MediaReaderTest, LossyPicturesComeCloseToThePgmOrPpmSamples) {
   EXPECT_LE(mean, 0.5);
 }
 
+TEST_F(MediaReaderTest, YCbCrFramesGiveTheSamplesOfTheirLumaWhateverTheirChroma) {
+  // Luma values of every level, chroma far from neutral: the samples are
+  // those of the PGM of the luma above black, maxval white - black (16 to
+  // 235 in the video range, 64 to 940 for 10 bits, 0 to 255 in the full
+  // range, as a JPEG-range format or a full-range tag says).
+  constexpr std::uint32_t w = 96, h = 72;
+  struct Case {
+    const char* name;
+    const char* raw_format;  // the ffmpeg tool's rawvideo pixel format
+    const char* encode;      // its options making the file, lossless
+    const char* file;
+    bool deep;
+    std::uint32_t black, white;
+  };
+  const Case cases[] = {
+      {"4:2:0 video range", "yuv420p", "-c:v rawvideo", "video.nut", false, 16, 235},
+      {"4:2:0 JPEG range, lossless JPEG", "yuvj420p", "-c:v ljpeg -strict -1", "jpeg.avi", false, 0,
+       255},
+      {"4:2:0 tagged full range", "yuv420p", "-c:v ffv1 -color_range pc", "full.mkv", false, 0,
+       255},
+      {"4:2:2 packed", "yuyv422", "-c:v rawvideo", "packed.nut", false, 16, 235},
+      {"4:2:0 10-bit", "yuv420p10le", "-c:v ffv1", "deep.mkv", true, 64, 940},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t top = c.deep ? 1023 : 255;
+    auto luma = [&](std::uint32_t x, std::uint32_t y) {
+      return (x * 11 + y * 37 + x * y) % (top + 1);
+    };
+    auto chroma = [&](std::uint32_t x, std::uint32_t y) { return (x * 97 + y * 5) % (top + 1); };
+    Bytes raw;
+    auto put = [&](std::uint32_t v) {
+      raw.push_back(static_cast<std::uint8_t>(v));
+      if (c.deep) raw.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    if (std::string(c.raw_format) == "yuyv422") {
+      for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; x += 2) {
+          put(luma(x, y));
+          put(chroma(x, y));
+          put(luma(x + 1, y));
+          put(top - chroma(x, y));
+        }
+    } else {
+      for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) put(luma(x, y));
+      for (std::uint32_t plane = 0; plane < 2; ++plane)
+        for (std::uint32_t y = 0; y < h / 2; ++y)
+          for (std::uint32_t x = 0; x < w / 2; ++x)
+            put(plane == 0 ? chroma(x, y) : top - chroma(x, y));
+    }
+    write_bytes(dir_ + c.file + ".raw", raw);
+    ASSERT_TRUE(run_ffmpeg("-f rawvideo -pix_fmt " + std::string(c.raw_format) + " -s " +
+                           std::to_string(w) + "x" + std::to_string(h) + " -i " + dir_ + c.file +
+                           ".raw " + c.encode + " -pix_fmt " + c.raw_format + " " + dir_ + c.file))
+        << c.name;
+    const std::uint32_t span = c.white - c.black;
+    const std::string header =
+        "P5 " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(span) + "\n";
+    Bytes pgm(header.begin(), header.end());
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const std::uint32_t v = luma(x, y);
+        const std::uint32_t level = std::min(v > c.black ? v - c.black : 0, span);
+        if (span > 255) pgm.push_back(static_cast<std::uint8_t>(level >> 8));
+        pgm.push_back(static_cast<std::uint8_t>(level));
+      }
+    std::unique_ptr<MediaReader> reader = open_ok(dir_ + c.file);
+    if (!reader) continue;
+    Bytes samples(host::FrameConverter::frame_samples);
+    std::uint64_t time = 0;
+    std::string error;
+    ASSERT_EQ(reader->next(samples.data(), time, error), FrameReader::Status::frame)
+        << c.name << ": " << error;
+    EXPECT_TRUE(samples == scene_samples(pgm)) << c.name << ": samples differ";
+  }
+}
+
 TEST_F(MediaReaderTest, VideoFramesComeInOrderWithTheirTimesAndAgainAfterRewind) {
   const std::string frames = write_bar_frames(dir_);
   struct Case {
@@ -246,11 +323,11 @@ TEST_F(MediaReaderTest, SeekGivesTheFrameShownAtTheMomentWhereverTheReaderIs) {
     int frame;  // read next
   };
   const Case cases[] = {
-      {0, 12'345 * ms, 123},   // from a key frame
-      {102, 10'550 * ms, 105}, // on from where it is: the key frame is behind
-      {5, 450 * ms, 4},        // the frame last read, again
-      {130, 12'700 * ms, 127}, // back
-      {3, 99'000 * ms, 299},   // past the end: the last frame
+      {0, 12'345 * ms, 123},    // from a key frame
+      {102, 10'550 * ms, 105},  // on from where it is: the key frame is behind
+      {5, 450 * ms, 4},         // the frame last read, again
+      {130, 12'700 * ms, 127},  // back
+      {3, 99'000 * ms, 299},    // past the end: the last frame
       {count_frames, 35'000 * ms, 299},
   };
   for (const Case& c : cases) {
@@ -283,10 +360,9 @@ TEST_F(MediaReaderTest, AFarMomentIsDecodedFromTheKeyFrameBeforeItAndGivesTheSam
     std::uint64_t start_ns;  // on the run's time line
   };
   const Moment moments[] = {
-      {12'345 * ms, 123, 12'300 * ms},
-      {21'050 * ms, 210, 21'000 * ms},
-      {21'350 * ms, 213, 21'300 * ms},  // near: decoded on
-      {47'450 * ms, 174, 47'400 * ms},  // in the second pass
+      {12'345 * ms, 123, 12'300 * ms},   {21'050 * ms, 210, 21'000 * ms},
+      {21'350 * ms, 213, 21'300 * ms},    // near: decoded on
+      {47'450 * ms, 174, 47'400 * ms},    // in the second pass
       {119'999 * ms, 299, 119'900 * ms},  // the fourth pass's last frame
       {120'000 * ms, 0, 120'000 * ms},
   };

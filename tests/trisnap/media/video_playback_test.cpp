@@ -2,6 +2,7 @@
 // time, over the end of the file and whatever the decoder's speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -77,7 +78,8 @@ TEST(VideoPlayback, AJumpFarAheadMovesTheReaderInsteadOfReadingEveryFrame) {
   // 1000 frames 10 ms apart: a pass of 10 s; frame i holds i % 50 + 1.
   std::vector<ScriptedFrame> frames;
   for (int i = 0; i < 1000; ++i)
-    frames.push_back({static_cast<std::uint64_t>(i) * 10 * ms, static_cast<std::uint8_t>(i % 50 + 1)});
+    frames.push_back(
+        {static_cast<std::uint64_t>(i) * 10 * ms, static_cast<std::uint8_t>(i % 50 + 1)});
   struct Step {
     std::uint64_t t_ns;
     int value;
@@ -185,6 +187,28 @@ TEST(VideoPlayback, DamageAndACutAreToldOnceWhenAFrameAfterThemIsShown) {
       EXPECT_EQ(told, s.told) << c.what << " at " << s.t_ns;
     }
   }
+}
+
+TEST(VideoPlayback, FramesTheEmulationHasLeftGoBackToTheReader) {
+  // A decoder slower than the emulation, which waits for frame after frame:
+  // the frames behind the one shown go back to the reader as the next ones
+  // come, so that a decoder reuses its few buffers while they are in the
+  // cache, instead of every slot of the ring holding one. Only an emulation
+  // that falls frames behind lets the ring fill ahead of it.
+  std::vector<ScriptedFrame> frames;
+  for (std::uint8_t i = 0; i < 30; ++i)
+    frames.push_back({i * 10 * ms, static_cast<std::uint8_t>(i + 1)});
+  std::atomic<int> held{0};
+  VideoPlayback playback(
+      std::make_unique<ScriptedReader>(ScriptedReader(frames, 10 * ms)
+                                           .take_per_frame(std::chrono::milliseconds(10))
+                                           .count_held(held)));
+  int most = 0;
+  for (std::uint64_t i = 0; i < frames.size(); ++i) {
+    ASSERT_EQ(playback.sample(0, 0, i * 10 * ms + 5 * ms), i + 1) << i;
+    most = std::max(most, held.load());
+  }
+  EXPECT_LE(most, 8) << "of " << VideoPlayback::ring_frames << " slots";
 }
 
 TEST(VideoPlayback, WhenTheFileCannotBeReadOnTheLastFrameStays) {

@@ -1,6 +1,7 @@
 #include "media/support/scripted_frames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "media/frame_converter.h"
@@ -12,7 +13,8 @@ namespace {
 // A 640 x 480 gray picture of one value; gray value 4 v is sample v.
 class OneValuePicture final : public host::FrameReader::Picture {
  public:
-  OneValuePicture() : pixels(host::FrameConverter::frame_samples) {
+  explicit OneValuePicture(std::atomic<int>* counter)
+      : pixels(host::FrameConverter::frame_samples), held_count(counter) {
     converter_ = &gray;
     stride_ = 640;
   }
@@ -20,17 +22,29 @@ class OneValuePicture final : public host::FrameReader::Picture {
     std::fill(pixels.begin(), pixels.end(), static_cast<std::uint8_t>(value * 4));
     pixels_ = pixels.data();
   }
+  void release() override {
+    if (holding && held_count != nullptr) --*held_count;
+    holding = false;
+  }
+  // Takes a frame of value v, holding it until released or replaced.
+  void hold(std::uint8_t v) {
+    if (!holding && held_count != nullptr) ++*held_count;
+    holding = true;
+    value = v;
+  }
   std::uint8_t value = 0;
 
  private:
   static inline const host::FrameConverter gray{640, 480, host::FrameConverter::Layout::gray8};
   std::vector<std::uint8_t> pixels;
+  std::atomic<int>* held_count;
+  bool holding = false;
 };
 
 }  // namespace
 
 std::unique_ptr<host::FrameReader::Picture> ScriptedReader::make_picture() {
-  return std::make_unique<OneValuePicture>();
+  return std::make_unique<OneValuePicture>(held_);
 }
 
 bool ScriptedReader::seek(std::uint64_t time_ns) {
@@ -51,7 +65,7 @@ host::FrameReader::Status ScriptedReader::take(Picture& picture, std::uint64_t& 
   damage_.reset();
   if (damage_before_ == next_) damage_ = damage_at_ns_;
   const ScriptedFrame& f = frames_[next_++];
-  static_cast<OneValuePicture&>(picture).value = f.value;
+  static_cast<OneValuePicture&>(picture).hold(f.value);
   time_ns = f.time_ns;
   if (taken_ != nullptr) ++*taken_;
   return Status::frame;

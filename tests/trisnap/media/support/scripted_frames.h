@@ -2,7 +2,8 @@
 // script of frames, each a 640 x 480 gray picture whose every sample is one
 // value, with its time; it can fail at a given frame, refuse to rewind,
 // take time per frame, tell of damage before a frame and of a cut at its
-// end, and counts the frames it hands out.
+// end, and counts the frames it hands out and the pictures holding one
+// (from its take until the picture is released).
 #pragma once
 
 #include <atomic>
@@ -66,6 +67,13 @@ class ScriptedReader : public host::FrameReader {
     return *this;
   }
 
+  // Counts the pictures holding a frame in a counter of the test's, which may
+  // read it while the reader's thread runs; set before pictures are made.
+  ScriptedReader& count_held(std::atomic<int>& pictures) {
+    held_ = &pictures;
+    return *this;
+  }
+
   std::unique_ptr<Picture> make_picture() override;
   Status take(Picture& picture, std::uint64_t& time_ns, std::string& error) override;
   bool rewind(std::string& error) override;
@@ -89,6 +97,7 @@ class ScriptedReader : public host::FrameReader {
   std::atomic<int>* rewinds_ = nullptr;
   std::atomic<int>* taken_ = nullptr;
   std::atomic<int>* seeks_ = nullptr;
+  std::atomic<int>* held_ = nullptr;
 };
 
 }  // namespace testing_support

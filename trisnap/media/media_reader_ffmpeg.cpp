@@ -149,6 +149,9 @@ struct MediaReader::Decoder {
   // Moves the input to the key frame at or before time_ns; false when it
   // cannot, the input then where it was or nowhere known.
   bool seek(std::uint64_t time_ns);
+  // Moves the input back to its first frame, damage looked for again as
+  // after open(); false when it cannot.
+  bool rewind();
 
   // what was opened
   std::string url;
@@ -432,6 +435,13 @@ bool MediaReader::Decoder::seek(std::uint64_t time_ns) {
   return true;
 }
 
+bool MediaReader::Decoder::rewind() {
+  if (!seek(0)) return false;
+  watching = true;
+  last_frame_ns.reset();
+  return true;
+}
+
 // A frame's pixels in the layout its converter reads: the decoded frame
 // itself when it is in that layout or its luma plane is read, else
 // libswscale's conversion of it at the same size into a buffer of the
@@ -681,11 +691,21 @@ FrameReader::Status MediaReader::take(Picture& picture, std::uint64_t& time_ns,
 bool MediaReader::rewind(std::string& error) {
   stop_decoding();
   drop_ahead();
-  decoder_->close();
   last_taken_.reset();
   skip_to_ns_.reset();
   damage_ns_.reset();
   cut_short_ = false;
+  // A file is moved back to its first frame, which keeps the demuxer, the
+  // decoder and its threads; when the first frame it then gives is not at
+  // time 0 (or the input cannot move), it is opened again.
+  if (decoder_->device_format.empty() && decoder_->rewind()) {
+    start_decoding();
+    const Ahead& first = wait_ahead(0);
+    if (first.status == Status::frame && first.time_ns == 0) return true;
+    stop_decoding();
+    drop_ahead();
+  }
+  decoder_->close();
   if (!decoder_->open(error)) {
     finished_ = Status::failed;
     finished_error_ = error;

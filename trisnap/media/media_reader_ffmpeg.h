@@ -49,7 +49,7 @@ class MediaReader : public FrameReader {
 
   std::unique_ptr<Picture> make_picture() override;
   Status take(Picture& picture, std::uint64_t& time_ns, std::string& error) override;
-  // Opens the input again from the start.
+  // Moves a file back to its start, or opens the input again.
   bool rewind(std::string& error) override;
   bool seek(std::uint64_t time_ns) override;
   std::uint64_t frame_interval_ns() const override;

@@ -267,6 +267,11 @@ TEST_F(MediaReaderTest, VideoFramesComeInOrderWithTheirTimesAndAgainAfterRewind)
   const Case cases[] = {
       {"FFV1 in Matroska", "bar.mkv", "-c:v ffv1", 0},
       {"MPEG-4 in MP4", "bar.mp4", "-c:v mpeg4 -q:v 2", 4},
+      // frames reordered: the file starts with a decoding time before the
+      // first presentation time
+      {"MPEG-4 with B-frames in MP4", "bar-b.mp4", "-c:v mpeg4 -q:v 2 -bf 2", 4},
+      {"H.264 with B-frames in MP4", "bar.264.mp4", "-c:v libx264 -qp 0 -bf 2 -pix_fmt yuv420p", 1},
+      {"VP9 in WebM", "bar.webm", "-c:v libvpx-vp9 -lossless 1 -pix_fmt yuv420p", 1},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(run_ffmpeg(frames + " " + c.codec + " " + dir_ + c.file)) << c.name;

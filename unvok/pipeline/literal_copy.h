@@ -1,6 +1,6 @@
 // The run-length expander's copy of literal bytes: the bytes before the next
 // marker go to the output in one pass. The source is chosen by processor:
-// 64 bytes a step by vector comparison on x86-64 (literal_copy.cpp), the C
+// 32 bytes a step by vector comparison on x86-64 (literal_copy.cpp), the C
 // library's search and copy elsewhere (literal_copy_plain.cpp).
 #pragma once
 

@@ -182,8 +182,8 @@ struct LzwCall {
   }
 
   // The history offset up to which strings can be written before mid must be
-  // handed on or the history slide: a string of L bytes at `written` fits
-  // when written + L is at most this (mid then keeps one byte spare).
+  // handed on or the history must slide: a string of L bytes at `written`
+  // fits when written + L is at most this (mid then keeps one byte spare).
   std::uint32_t write_end() const {
     const unsigned mid_room = mid_count + 2 <= mid_capacity ? mid_capacity - 2 - mid_count : 0;
     return std::min<std::uint32_t>(LzwDecoder::history_bytes, s.written + mid_room);

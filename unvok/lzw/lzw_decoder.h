@@ -11,9 +11,9 @@
 // code (suffix bytes, string lengths, prefix codes). Decoded strings go into
 // the decoder's own history of recent output: every entry is the previous
 // string followed by one byte, so its string stands in the history where the
-// previous string was written, and a string is copied from the place where its
-// code was last written. A string whose place has left the history is written
-// backward along the prefix chain instead. The new bytes move on into the
+// previous string was written, and a string is copied from its code's place,
+// one of the places where it was written. A string whose place has left the
+// history is written backward along the prefix chain instead. The new bytes move on into the
 // intermediate buffer, which is handed to the expander before a string would
 // not fit, exactly as if the strings were written there directly.
 #pragma once
@@ -41,11 +41,11 @@ class LzwDecoder {
   static constexpr std::size_t history_kept = 128 * 1024;
 
   // The group reader moves a code's place to the copy it has just written
-  // only when the place is more than this many bytes back: reading bytes
-  // stored just before waits for those stores to finish, and a place kept a
-  // while is read from the cache without. Below history_kept, so that a code
-  // used at least once in every history_kept - recopy_distance bytes keeps a
-  // place through every slide.
+  // only when the place is more than this many bytes back: a read of bytes
+  // stored just before waits for those stores to finish, while bytes a few
+  // thousand back are read from the cache at once. Below history_kept, so
+  // that a code used at least once in every history_kept - recopy_distance
+  // bytes keeps a place through every slide.
   static constexpr std::uint32_t recopy_distance = 4096;
 
   // The place of a code whose string is not in the history.

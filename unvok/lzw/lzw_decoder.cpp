@@ -356,8 +356,9 @@ struct LzwCall {
       s.next_code = next_code;
       if (Adding ? !copied : prev_code == none) return;
       if (!Adding) {
+        // The last code copied wrote the bytes just before w.
         prev_len = tab.length[prev_code];
-        prev_place = places[prev_code];
+        prev_place = w - prev_len;
       }
       s.prev_code = prev_code;
       prev_length = prev_len;

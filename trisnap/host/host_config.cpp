@@ -17,6 +17,9 @@ HostConfig HostConfig::from(const std::function<const char*(const char*)>& looku
   config.port_device = text("TRISNAP_PORT");
   config.formats = text("TRISNAP_FORMAT");
   config.probe = text("TRISNAP_PROBE") == "1";
+  // A probe of the digitizer shows no screen, so it opens no window and
+  // leaves the terminal as it is.
+  if (config.probe) config.display = "none";
   return config;
 }
 

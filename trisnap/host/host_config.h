@@ -10,7 +10,7 @@
 //   TRISNAP_FORMAT=LIST       the formats each saved picture is written in,
 //                             comma-separated: pcx (always), png
 //   TRISNAP_PROBE=1           the digitizer is looked at and reported on
-//                             instead of a run
+//                             instead of a run, with no screen shown
 #pragma once
 
 #include <functional>

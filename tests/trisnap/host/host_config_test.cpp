@@ -36,22 +36,28 @@ TEST(HostConfig, EachSettingReachesItsField) {
                                     {"TRISNAP_DISPLAY", "term"},
                                     {"TRISNAP_SCREENDUMP", "/tmp/dumps"},
                                     {"TRISNAP_TRACE", "/tmp/trace.txt"},
-                                    {"TRISNAP_PORT", "/dev/parport1"},
-                                    {"TRISNAP_PROBE", "1"}});
+                                    {"TRISNAP_PORT", "/dev/parport1"}});
   EXPECT_EQ(all.machine.scene_file, "/tmp/s.pgm");
   EXPECT_EQ(all.machine.memory_bytes, 300u * 1024);
   EXPECT_EQ(all.display, "term");
   EXPECT_EQ(all.screen_dump_dir, "/tmp/dumps");
   EXPECT_EQ(all.trace_file, "/tmp/trace.txt");
   EXPECT_EQ(all.port_device, "/dev/parport1");
-  EXPECT_TRUE(all.probe);
+  EXPECT_FALSE(all.probe);
   EXPECT_TRUE(all.machine.warnings.empty());
 }
 
-// A probe is asked for by 1 only, as TRISNAP_REALTIME is.
+// A probe is asked for by 1 only, as TRISNAP_REALTIME is, and shows no
+// screen whatever the display setting.
 TEST(HostConfig, OnlyOneAsksForAProbe) {
-  for (const char* value : {"0", "", "yes", "true", "10"})
-    EXPECT_FALSE(config_of({{"TRISNAP_PROBE", value}}).probe) << value;
+  for (const char* value : {"0", "", "yes", "true", "10"}) {
+    const HostConfig config = config_of({{"TRISNAP_PROBE", value}, {"TRISNAP_DISPLAY", "sdl"}});
+    EXPECT_FALSE(config.probe) << value;
+    EXPECT_EQ(config.display, "sdl") << value;
+  }
+  const HostConfig probe = config_of({{"TRISNAP_PROBE", "1"}, {"TRISNAP_DISPLAY", "sdl"}});
+  EXPECT_TRUE(probe.probe);
+  EXPECT_EQ(probe.display, "none");
 }
 
 TEST(HostConfig, TheMachinesWarningsComeThrough) {

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace realport {
 namespace {
@@ -118,31 +119,15 @@ double median_spacing_ns(std::span<const std::uint64_t> moments) {
   return median(gaps);
 }
 
-ProbeReport judge_probe(const ProbeMeasures& m, const ProbeRights& rights,
-                        const std::string& where) {
-  ProbeReport report;
-  auto& lines = report.lines;
-  const double watched_ms = static_cast<double>(m.watched_ns) / 1e6;
-  if (!m.signal_moved) {
-    lines.push_back(format("status lines: never changed in %.0f ms (0x%02X)", watched_ms,
-                           m.first_status));
-    report.verdict = format(
-        "no digitizer answers %s: its status lines read 0x%02X and never changed in %.0f ms; is "
-        "the digitizer plugged into this port and switched on?",
-        where.c_str(), m.first_status, watched_ms);
-    report.status = probe_no_answer;
-    return report;
-  }
-  lines.push_back(format("status lines: change (0x%02X at first)", m.first_status));
-  lines.push_back(format("field syncs: %u of %u came, %u placed on the field clock",
-                         m.fields_seen, m.fields_wanted, m.fields_placed));
-  if (m.fields_seen == 0) {
-    report.verdict = "the digitizer's status lines change " + where +
-                     ", but no field sync came: is the camera connected to the digitizer and "
-                     "switched on?";
-    report.status = probe_no_answer;
-    return report;
-  }
+namespace {
+
+// The field and line lengths the moments give; 0 where they give none.
+struct Lengths {
+  double field;
+  double line;
+};
+
+Lengths lengths_of(const ProbeMeasures& m) {
   // Fields that passed unseen space the field syncs wider: the median
   // spacing is a whole number of fields, the one nearest the model's.
   const double spacing = median_spacing_ns(m.rises.seen());
@@ -151,69 +136,110 @@ ProbeReport judge_probe(const ProbeMeasures& m, const ProbeRights& rights,
   const double line = m.syncs.count >= fewest_timed_syncs
                           ? repeat_ns(m.syncs.seen(), median_spacing_ns(m.syncs.seen()))
                           : 0;
-  lines.push_back(field > 0 ? "fields: every " + against_model(field, model_field_ns, 1e6, "ms")
-                            : "fields: not measured (no two field syncs seen closely)");
-  lines.push_back(line > 0 ? "lines: every " + against_model(line, model_line_ns, 1e3, "us") +
-                                 format(", %.1f a field", field > 0 ? field / line : 0.0)
-                           : format("lines: not measured (%zu syncs seen closely, %zu needed)",
-                                    m.syncs.count, fewest_timed_syncs));
-  if (m.samples > 0)
-    lines.push_back(format("samples: %u in the placed fields, %u late (%s); the quickest took "
-                           "%.1f us of the %.0f us allowed",
-                           m.samples, m.late, share(m.late, m.samples).c_str(),
-                           static_cast<double>(m.quickest_sample_ns) / 1000.0,
-                           static_cast<double>(in_time_ns) / 1000.0));
-  else
-    lines.push_back("samples: none read (no field placed)");
-  lines.push_back(rights_line(rights));
+  return {field, line};
+}
 
-  if (m.fields_seen < m.fields_wanted) {
-    report.verdict = format("the digitizer stopped answering %s after %u of %u fields: check the "
-                            "cable and the camera's signal",
-                            where.c_str(), m.fields_seen, m.fields_wanted);
+std::string samples_line(const ProbeMeasures& m) {
+  if (m.samples == 0) return format("samples: none read (no field placed)");
+  return format("samples: %u in the placed fields, %u late (%s); the quickest took %.1f us of "
+                "the %.0f us allowed",
+                m.samples, m.late, share(m.late, m.samples).c_str(),
+                static_cast<double>(m.quickest_sample_ns) / 1000.0,
+                static_cast<double>(in_time_ns) / 1000.0);
+}
+
+// The report's lines on a digitizer whose status lines moved.
+std::vector<std::string> figures(const ProbeMeasures& m, const ProbeRights& rights,
+                                 const Lengths& length) {
+  std::vector<std::string> lines;
+  lines.push_back(format("status lines: change (0x%02X at first)", m.first_status));
+  lines.push_back(format("field syncs: %u of %u came, %u placed on the field clock",
+                         m.fields_seen, m.fields_wanted, m.fields_placed));
+  if (m.fields_seen == 0) return lines;
+  lines.push_back(length.field > 0
+                      ? "fields: every " + against_model(length.field, model_field_ns, 1e6, "ms")
+                      : "fields: not measured (no two field syncs seen closely)");
+  lines.push_back(length.line > 0
+                      ? "lines: every " + against_model(length.line, model_line_ns, 1e3, "us") +
+                            format(", %.1f a field",
+                                   length.field > 0 ? length.field / length.line : 0.0)
+                      : format("lines: not measured (%zu syncs seen closely, %zu needed)",
+                               m.syncs.count, fewest_timed_syncs));
+  lines.push_back(samples_line(m));
+  lines.push_back(rights_line(rights));
+  return lines;
+}
+
+struct Verdict {
+  std::string text;
+  int status;
+};
+
+// The verdict on a digitizer whose status lines moved.
+Verdict verdict_of(const ProbeMeasures& m, const ProbeRights& rights, const std::string& where,
+                   const Lengths& length) {
+  if (m.fields_seen == 0)
+    return {"the digitizer's status lines change " + where +
+                ", but no field sync came: is the camera connected to the digitizer and "
+                "switched on?",
+            probe_no_answer};
+  if (m.fields_seen < m.fields_wanted)
+    return {format("the digitizer stopped answering %s after %u of %u fields: check the cable "
+                   "and the camera's signal",
+                   where.c_str(), m.fields_seen, m.fields_wanted),
+            probe_no_answer};
+  const bool field_off = length.field > 0 && !on_model(length.field, model_field_ns);
+  const bool line_off = length.line > 0 && !on_model(length.line, model_line_ns);
+  if (field_off || line_off) {
+    const std::string fields = format("its fields come every %.2f ms, not %.2f ms",
+                                      length.field / 1e6, model_field_ns / 1e6);
+    const std::string lines =
+        format("its lines every %.2f us, not %.2f us", length.line / 1e3, model_line_ns / 1e3);
+    return {"the digitizer answers, but " +
+                (field_off && line_off ? fields + ", and " + lines : field_off ? fields : lines) +
+                ": a capture cannot keep its place in this signal; give the digitizer a camera "
+                "with an NTSC signal (59.94 fields a second)",
+            probe_unusable};
+  }
+  const std::string answers =
+      "the digitizer answers; " +
+      (length.field > 0 ? format("fields every %.2f ms", length.field / 1e6)
+                        : std::string("fields not timed"));
+  if (m.fields_placed == 0)
+    return {answers + "; but no field could be placed on the field clock" + late_remedy(m, rights),
+            probe_unusable};
+  if (static_cast<double>(m.late) / m.samples >= unusable_late_share)
+    return {answers + "; but " + share(m.late, m.samples) +
+                " of samples late, too many for a capture" + late_remedy(m, rights),
+            probe_unusable};
+  if (m.late == 0) return {answers + "; no sample late", probe_healthy};
+  const std::string rights_lacked = missing_rights(rights);
+  return {answers + "; " + share(m.late, m.samples) + " of samples late" +
+              (rights_lacked.empty() ? ", taken again in later fields" : rights_lacked),
+          probe_healthy};
+}
+
+}  // namespace
+
+ProbeReport judge_probe(const ProbeMeasures& m, const ProbeRights& rights,
+                        const std::string& where) {
+  ProbeReport report;
+  if (!m.signal_moved) {
+    const double watched_ms = static_cast<double>(m.watched_ns) / 1e6;
+    report.lines.push_back(format("status lines: never changed in %.0f ms (0x%02X)", watched_ms,
+                                  m.first_status));
+    report.verdict = format(
+        "no digitizer answers %s: its status lines read 0x%02X and never changed in %.0f ms; is "
+        "the digitizer plugged into this port and switched on?",
+        where.c_str(), m.first_status, watched_ms);
     report.status = probe_no_answer;
     return report;
   }
-  const std::string fields_every =
-      field > 0 ? format("fields every %.2f ms", field / 1e6) : "fields not timed";
-  const bool field_off = field > 0 && !on_model(field, model_field_ns);
-  const bool line_off = line > 0 && !on_model(line, model_line_ns);
-  if (field_off || line_off) {
-    const std::string fields =
-        format("its fields come every %.2f ms, not %.2f ms", field / 1e6, model_field_ns / 1e6);
-    const std::string lines_off =
-        format("its lines every %.2f us, not %.2f us", line / 1e3, model_line_ns / 1e3);
-    report.verdict = "the digitizer answers, but " +
-                     (field_off && line_off ? fields + ", and " + lines_off
-                                            : field_off ? fields : lines_off) +
-                     ": a capture cannot keep its place in this signal; give the digitizer a "
-                     "camera with an NTSC signal (59.94 fields a second)";
-    report.status = probe_unusable;
-    return report;
-  }
-  if (m.fields_placed == 0) {
-    report.verdict = "the digitizer answers; " + fields_every +
-                     "; but no field could be placed on the field clock" +
-                     late_remedy(m, rights);
-    report.status = probe_unusable;
-    return report;
-  }
-  const double late = static_cast<double>(m.late) / m.samples;
-  if (late >= unusable_late_share) {
-    report.verdict = "the digitizer answers; " + fields_every + "; but " +
-                     share(m.late, m.samples) + " of samples late, too many for a capture" +
-                     late_remedy(m, rights);
-    report.status = probe_unusable;
-    return report;
-  }
-  if (m.late == 0) {
-    report.verdict = "the digitizer answers; " + fields_every + "; no sample late";
-    return report;
-  }
-  const std::string rights_lacked = missing_rights(rights);
-  report.verdict = "the digitizer answers; " + fields_every + "; " + share(m.late, m.samples) +
-                   " of samples late" +
-                   (rights_lacked.empty() ? ", taken again in later fields" : rights_lacked);
+  const Lengths length = lengths_of(m);
+  report.lines = figures(m, rights, length);
+  Verdict verdict = verdict_of(m, rights, where, length);
+  report.verdict = std::move(verdict.text);
+  report.status = verdict.status;
   return report;
 }
 

@@ -62,10 +62,11 @@ std::string missing_rights(const ProbeRights& rights) {
 // Why samples were late, and what a person can do about it.
 std::string late_remedy(const ProbeMeasures& m, const ProbeRights& rights) {
   if (m.quickest_sample_ns > in_time_ns)
-    return format("; the port is too slow for the digitizer (the quickest sample took %.1f us, "
-                  "%.0f us are allowed)",
-                  static_cast<double>(m.quickest_sample_ns) / 1000.0,
-                  static_cast<double>(in_time_ns) / 1000.0);
+    return format(
+        "; the port is too slow for the digitizer (the quickest sample took %.1f us, "
+        "%.0f us are allowed)",
+        static_cast<double>(m.quickest_sample_ns) / 1000.0,
+        static_cast<double>(in_time_ns) / 1000.0);
   const std::string rights_lacked = missing_rights(rights);
   if (!rights_lacked.empty()) return rights_lacked;
   return "; this computer stops the program too often: close busy programs";
@@ -141,11 +142,11 @@ Lengths lengths_of(const ProbeMeasures& m) {
 
 std::string samples_line(const ProbeMeasures& m) {
   if (m.samples == 0) return format("samples: none read (no field placed)");
-  return format("samples: %u in the placed fields, %u late (%s); the quickest took %.1f us of "
-                "the %.0f us allowed",
-                m.samples, m.late, share(m.late, m.samples).c_str(),
-                static_cast<double>(m.quickest_sample_ns) / 1000.0,
-                static_cast<double>(in_time_ns) / 1000.0);
+  return format(
+      "samples: %u in the placed fields, %u late (%s); the quickest took %.1f us of "
+      "the %.0f us allowed",
+      m.samples, m.late, share(m.late, m.samples).c_str(),
+      static_cast<double>(m.quickest_sample_ns) / 1000.0, static_cast<double>(in_time_ns) / 1000.0);
 }
 
 // The report's lines on a digitizer whose status lines moved.
@@ -153,18 +154,18 @@ std::vector<std::string> figures(const ProbeMeasures& m, const ProbeRights& righ
                                  const Lengths& length) {
   std::vector<std::string> lines;
   lines.push_back(format("status lines: change (0x%02X at first)", m.first_status));
-  lines.push_back(format("field syncs: %u of %u came, %u placed on the field clock",
-                         m.fields_seen, m.fields_wanted, m.fields_placed));
+  lines.push_back(format("field syncs: %u of %u came, %u placed on the field clock", m.fields_seen,
+                         m.fields_wanted, m.fields_placed));
   if (m.fields_seen == 0) return lines;
   lines.push_back(length.field > 0
                       ? "fields: every " + against_model(length.field, model_field_ns, 1e6, "ms")
                       : "fields: not measured (no two field syncs seen closely)");
-  lines.push_back(length.line > 0
-                      ? "lines: every " + against_model(length.line, model_line_ns, 1e3, "us") +
-                            format(", %.1f a field",
-                                   length.field > 0 ? length.field / length.line : 0.0)
-                      : format("lines: not measured (%zu syncs seen closely, %zu needed)",
-                               m.syncs.count, fewest_timed_syncs));
+  lines.push_back(
+      length.line > 0
+          ? "lines: every " + against_model(length.line, model_line_ns, 1e3, "us") +
+                format(", %.1f a field", length.field > 0 ? length.field / length.line : 0.0)
+          : format("lines: not measured (%zu syncs seen closely, %zu needed)", m.syncs.count,
+                   fewest_timed_syncs));
   lines.push_back(samples_line(m));
   lines.push_back(rights_line(rights));
   return lines;
@@ -196,15 +197,16 @@ Verdict verdict_of(const ProbeMeasures& m, const ProbeRights& rights, const std:
     const std::string lines =
         format("its lines every %.2f us, not %.2f us", length.line / 1e3, model_line_ns / 1e3);
     return {"the digitizer answers, but " +
-                (field_off && line_off ? fields + ", and " + lines : field_off ? fields : lines) +
+                (field_off && line_off ? fields + ", and " + lines
+                 : field_off           ? fields
+                                       : lines) +
                 ": a capture cannot keep its place in this signal; give the digitizer a camera "
                 "with an NTSC signal (59.94 fields a second)",
             probe_unusable};
   }
-  const std::string answers =
-      "the digitizer answers; " +
-      (length.field > 0 ? format("fields every %.2f ms", length.field / 1e6)
-                        : std::string("fields not timed"));
+  const std::string answers = "the digitizer answers; " +
+                              (length.field > 0 ? format("fields every %.2f ms", length.field / 1e6)
+                                                : std::string("fields not timed"));
   if (m.fields_placed == 0)
     return {answers + "; but no field could be placed on the field clock" + late_remedy(m, rights),
             probe_unusable};
@@ -226,8 +228,8 @@ ProbeReport judge_probe(const ProbeMeasures& m, const ProbeRights& rights,
   ProbeReport report;
   if (!m.signal_moved) {
     const double watched_ms = static_cast<double>(m.watched_ns) / 1e6;
-    report.lines.push_back(format("status lines: never changed in %.0f ms (0x%02X)", watched_ms,
-                                  m.first_status));
+    report.lines.push_back(
+        format("status lines: never changed in %.0f ms (0x%02X)", watched_ms, m.first_status));
     report.verdict = format(
         "no digitizer answers %s: its status lines read 0x%02X and never changed in %.0f ms; is "
         "the digitizer plugged into this port and switched on?",

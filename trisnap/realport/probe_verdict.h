@@ -69,9 +69,9 @@ struct ProbeMeasures {
   bool signal_moved = false;      // the signal line changed before the wait gave up
   std::uint64_t watched_ns = 0;   // how long it was watched
   // the fields
-  std::uint16_t fields_wanted = 0;   // fields to read samples in
-  std::uint16_t fields_seen = 0;     // of them, fields whose field sync came
-  std::uint16_t fields_placed = 0;   // of those, fields the field clock placed surely
+  std::uint16_t fields_wanted = 0;  // fields to read samples in
+  std::uint16_t fields_seen = 0;    // of them, fields whose field sync came
+  std::uint16_t fields_placed = 0;  // of those, fields the field clock placed surely
   // each field sync's end, where seen closely: fields that passed unseen
   // space them wider, and a pause of the computer may have made one a line
   // sync's end

@@ -32,8 +32,11 @@ TEST(ProbeRepeat, PeriodFromMomentsWithMissedAndStrayEvents) {
       {"a rough period some way off", {0, 1100, 2200, 4400}, 1000, 1100, 0},
       {"half spacings left out", {0, 500, 1000, 3000, 4000, 4500}, 1000, 1000, 0},
       // Only the first and last moments' errors count, spread over all.
-      {"jitter of the moments", {0, 1005, 1995, 3005, 3995, 5005, 5995, 7005, 7995, 9005, 10000},
-       1000, 1000, 0},
+      {"jitter of the moments",
+       {0, 1005, 1995, 3005, 3995, 5005, 5995, 7005, 7995, 9005, 10000},
+       1000,
+       1000,
+       0},
       {"one moment", {5}, 1000, 0, 0},
       {"no rough period", {0, 1000}, 0, 0, 0},
   };
@@ -166,7 +169,8 @@ TEST(ProbeVerdict, EachKindOfDigitizerGetsItsVerdictAndStatus) {
        "fields"},
   };
   for (const Case& c : cases) {
-    const realport::ProbeReport report = realport::judge_probe(c.measures, c.rights, "on /dev/parport0");
+    const realport::ProbeReport report =
+        realport::judge_probe(c.measures, c.rights, "on /dev/parport0");
     EXPECT_EQ(report.status, c.status) << c.name;
     EXPECT_EQ(report.verdict, c.verdict) << c.name;
   }
@@ -190,7 +194,8 @@ TEST(ProbeVerdict, TheReportGivesEveryFigure) {
       realport::judge_probe(measured(1.1), emulated(), "on the emulated PC").lines;
   ASSERT_EQ(slow.size(), 6u);
   EXPECT_EQ(slow[2], "fields: every 18.352 ms, 10.00% longer than the model's 16.683 ms");
-  EXPECT_EQ(slow[3], "lines: every 69.911 us, 10.00% longer than the model's 63.556 us, 262.5 a field");
+  EXPECT_EQ(slow[3],
+            "lines: every 69.911 us, 10.00% longer than the model's 63.556 us, 262.5 a field");
   EXPECT_EQ(slow[5], "real-time: not needed (the emulated PC keeps its own time)");
 }
 

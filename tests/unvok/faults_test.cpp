@@ -152,15 +152,24 @@ TEST(Faults, ProcFolderAsTheTargetThroughTheProgram) {
 }
 
 // Through the program: a folder without write permission. The superuser is
-// not bound by it, so the test is skipped when run as root; the in-process
-// and /proc tests above cover that case.
+// not bound by it, so as root the program runs without the capability that
+// overrides permissions, as a root process in a confined service does.
 TEST(Faults, FolderWithoutWritePermissionThroughTheProgram) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which ignores folder permissions";
   BinaryRun t;
   t.write("A.VOK", three_files(2, prose(100)));
   t.make_folder("OUT");
   ASSERT_EQ(::chmod((t.folder / "OUT").c_str(), 0555), 0);
-  const ProcessResult r = t.run({"A.VOK", "OUT"});
+  ProcessResult r;
+  if (::geteuid() == 0) {
+    const std::vector<std::string> arguments = {"--inh-caps=-dac_override",
+                                                "--bounding-set=-dac_override",
+                                                UNVOK_BINARY,
+                                                "A.VOK",
+                                                "OUT"};
+    r = run_process("/usr/bin/setpriv", arguments, "", t.folder.path());
+  } else {
+    r = t.run({"A.VOK", "OUT"});
+  }
   ::chmod((t.folder / "OUT").c_str(), 0755);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.output, banner + "\r\nUnable to create file: OUT/A.TXT" + hint_text);

@@ -19,15 +19,43 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 #ifdef TRISNAP_HAVE_AVDEVICE
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version.h>
 #endif
 }
+
+#ifdef TRISNAP_HAVE_AVDEVICE
+#include <dlfcn.h>
+#endif
 
 #include "media/frame_converter.h"
 
 namespace host {
 
 namespace {
+
+#ifdef TRISNAP_HAVE_AVDEVICE
+// Registers libavdevice's input devices with libavformat; false with the
+// reason when the library cannot be loaded. The library is loaded the first
+// time a device is opened rather than with the module, since it brings some
+// eighty libraries of its own that every file scene would wait for; it stays
+// loaded, as libavformat then points into it.
+bool register_devices(std::string& error) {
+  void* library = dlopen("libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR),
+                         RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  using RegisterAll = void (*)();
+  const auto register_all = library == nullptr ? nullptr
+                                               : reinterpret_cast<RegisterAll>(
+                                                     dlsym(library, "avdevice_register_all"));
+  if (register_all == nullptr) {
+    const char* why = dlerror();
+    error = std::string("cameras need libavdevice, which cannot be loaded (") +
+            (why != nullptr ? why : "no avdevice_register_all") + ")";
+    return false;
+  }
+  register_all();
+  return true;
+}
+#endif
 
 // Decoding errors in a row after which the input counts as undecodable.
 constexpr int max_errors_in_a_row = 64;
@@ -246,7 +274,7 @@ bool MediaReader::Decoder::open(std::string& error) {
   const AVInputFormat* input = nullptr;
   if (!device_format.empty()) {
 #ifdef TRISNAP_HAVE_AVDEVICE
-    avdevice_register_all();
+    if (!register_devices(error)) return false;
     input = av_find_input_format(device_format.c_str());
 #endif
     if (input == nullptr) {

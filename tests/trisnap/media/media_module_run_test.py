@@ -6,7 +6,8 @@ Usage: media_module_run_test.py TRISNAP OTHER_BUILD_MODULE NEEDS_LIBRARY_MODULE
 
   - the program's libraries (ldd) include no libav* or libsw*, the module's
     do; a run on the built-in scene or a PGM loads none of them nor the
-    module (LD_DEBUG=libs), a PNG scene loads them;
+    module (LD_DEBUG=libs), a PNG scene loads them but libavdevice, which a
+    camera scene loads;
   - a copy of the program in a folder of its own runs a PGM scene without
     any module; with none beside it, or one that cannot serve (no shared
     library, another build's, one whose library is not there), a PNG or
@@ -78,6 +79,17 @@ def check_libraries(trisnap, work, check):
             got = any(library in line for line in loaded)
             check(got == media, "scene %r: %s %s" % (scene, library,
                                                      "loaded" if got else "not loaded"))
+    # libavdevice, with its many libraries, only once a camera is opened.
+    for scene, status_wanted, wanted in (("colour.png", 0, False),
+                                         ("v4l2:/dev/no-such-camera", 1, True)):
+        status, err, _ = run(trisnap, work, clean_environment(TRISNAP_SCENE=scene))
+        if "which this build lacks" in err:
+            continue
+        status, loaded = loaded_libraries(trisnap, work, scene)
+        got = any("libavdevice" in line for line in loaded)
+        check((status, got) == (status_wanted, wanted),
+              "scene %r: status %d, libavdevice %s" % (scene, status,
+                                                      "loaded" if got else "not loaded"))
 
 
 def check_copies(trisnap, other_build, needs_library, work, check):

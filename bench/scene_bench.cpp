@@ -1,11 +1,11 @@
 // What a video scene costs.
 //
 // A decoded frame: a 1280x720 YUV 4:2:0 frame (the common video layout)
-// made into the 640 x 480 scene samples, beside libswscale scaling the same
-// frame straight to 640 x 480 gray (the library's own fastest route, which
-// does not keep the scene rule). The two are timed in alternating runs; the
-// median of each and their ratio are printed, and a conversion must
-// allocate nothing.
+// made into the 640 x 480 scene samples from its luma plane, as the scene's
+// reader does, beside libswscale scaling the same frame straight to 640 x
+// 480 gray (the library's own fastest route, which does not keep the scene
+// rule). The two are timed in alternating runs; the median of each and
+// their ratio are printed, and a conversion must allocate nothing.
 //
 // A capture: the 640x480 interlaced capture (21 s of emulated time) with a
 // video as the scene, beside the same capture with the video's first frame
@@ -36,10 +36,10 @@ extern "C" {
 }
 
 #include "alloc_count.h"
-#include "support/bound_machine.h"
 #include "digitize.h"
 #include "media/frame_converter.h"
 #include "media/media_scene.h"
+#include "support/bound_machine.h"
 #include "support/full_frame_request.h"
 
 namespace {
@@ -225,23 +225,11 @@ int main(int argc, char** argv) {
       yuv[2][y * yuv_stride[2] + x] = static_cast<std::uint8_t>(64 + y % 128);
     }
 
-  // Ours: the library converts to R G B at the frame's size; the converter
-  // samples it by the scene rule.
-  std::uint8_t* rgb[4] = {};
-  int rgb_stride[4] = {};
-  if (av_image_alloc(rgb, rgb_stride, source_width, source_height, AV_PIX_FMT_RGB24, 32) < 0)
-    return 1;
-  SwsContext* to_rgb =
-      sws_getContext(source_width, source_height, AV_PIX_FMT_YUV420P, source_width, source_height,
-                     AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+  // Ours: the scene rule's tables on the luma plane, video range.
   const host::FrameConverter converter(source_width, source_height,
-                                       host::FrameConverter::Layout::rgb24);
+                                       host::FrameConverter::Layout::gray8, {16, 235, 1});
   std::vector<std::uint8_t> samples(host::FrameConverter::frame_samples);
-  auto to_scene = [&] {
-    sws_scale(to_rgb, yuv, yuv_stride, 0, source_height, rgb, rgb_stride);
-    converter.convert(rgb[0], rgb_stride[0], samples.data());
-  };
-  auto tables_only = [&] { converter.convert(rgb[0], rgb_stride[0], samples.data()); };
+  auto to_scene = [&] { converter.convert(yuv[0], yuv_stride[0], samples.data()); };
 
   // The peer: the library alone, to 640 x 480 gray by its nearest-neighbour scaler.
   std::uint8_t* gray[4] = {};
@@ -250,37 +238,32 @@ int main(int argc, char** argv) {
   SwsContext* to_gray = sws_getContext(source_width, source_height, AV_PIX_FMT_YUV420P, 640, 480,
                                        AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr, nullptr);
   auto library = [&] { sws_scale(to_gray, yuv, yuv_stride, 0, source_height, gray, gray_stride); };
-  if (to_rgb == nullptr || to_gray == nullptr) return 1;
+  if (to_gray == nullptr) return 1;
 
   to_scene();
   library();
-  std::vector<double> ours, tables, peer;
+  std::vector<double> ours, peer;
   ours.reserve(runs);
-  tables.reserve(runs);
   peer.reserve(runs);
   const std::uint64_t allocs_before = bench::allocations;
   for (int r = 0; r < runs; ++r) {
     ours.push_back(ms_per_frame(to_scene));
     peer.push_back(ms_per_frame(library));
-    tables.push_back(ms_per_frame(tables_only));
   }
   const std::uint64_t allocs = bench::allocations - allocs_before;
-  const double ours_ms = median(ours), peer_ms = median(peer), tables_ms = median(tables);
+  const double ours_ms = median(ours), peer_ms = median(peer);
+  std::printf("1280x720 YUV 4:2:0 frame to the 640x480 scene from its luma: %.3f ms per frame\n",
+              ours_ms);
   std::printf(
-      "1280x720 YUV 4:2:0 frame to the 640x480 scene: %.3f ms per frame "
-      "(R G B by libswscale %.3f ms, scene rule tables %.3f ms)\n",
-      ours_ms, ours_ms - tables_ms, tables_ms);
-  std::printf(
-      "libswscale alone to 640x480 gray:              %.3f ms per frame; ours / library %.2f "
+      "libswscale alone to 640x480 gray:                        %.3f ms per frame; ours / library "
+      "%.2f "
       "(median of %d alternating runs of %d frames)\n",
       peer_ms, ours_ms / peer_ms, runs, frames_per_run);
   std::printf("allocations during the timed conversions: %llu\n",
               static_cast<unsigned long long>(allocs));
 
-  sws_freeContext(to_rgb);
   sws_freeContext(to_gray);
   av_freep(&yuv[0]);
-  av_freep(&rgb[0]);
   av_freep(&gray[0]);
 
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "scene_bench";

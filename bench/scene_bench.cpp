@@ -36,7 +36,9 @@ extern "C" {
 }
 
 #include "alloc_count.h"
+#include "decode_alone.h"
 #include "digitize.h"
+#include "load_average.h"
 #include "media/frame_converter.h"
 #include "media/media_scene.h"
 #include "support/bound_machine.h"
@@ -87,65 +89,6 @@ double capture_ms(const std::string& name) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// The load average of the last minute, as the machine is shared.
-double load_average() {
-  double load = -1;
-  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-    std::fclose(f);
-  }
-  return load;
-}
-
-// The time libavcodec alone takes to decode the first `frames` frames of
-// path, with as many threads as the scene's reader gives it: the least a
-// capture that sees them all can take. Negative on failure.
-double decode_alone_ms(const std::string& path, int frames) {
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return -1;
-  double ms = -1;
-  const AVCodec* decoder = nullptr;
-  AVCodecContext* codec = nullptr;
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  const int stream = avformat_find_stream_info(format, nullptr) < 0
-                         ? -1
-                         : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-  if (stream >= 0 && (codec = avcodec_alloc_context3(decoder)) != nullptr &&
-      avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) >= 0) {
-    codec->thread_count = 0;
-    if (avcodec_open2(codec, decoder, nullptr) >= 0) {
-      const auto start = std::chrono::steady_clock::now();
-      int got = 0;
-      bool input = true;
-      while (got < frames) {
-        const int rc = avcodec_receive_frame(codec, frame);
-        if (rc == 0) {
-          ++got;
-          av_frame_unref(frame);
-          continue;
-        }
-        if (rc != AVERROR(EAGAIN) || !input) break;
-        if (av_read_frame(format, packet) < 0) {
-          input = false;
-          avcodec_send_packet(codec, nullptr);
-          continue;
-        }
-        if (packet->stream_index == stream) avcodec_send_packet(codec, packet);
-        av_packet_unref(packet);
-      }
-      if (got == frames)
-        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                 .count();
-    }
-  }
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&codec);
-  avformat_close_input(&format);
-  return ms;
-}
-
 // The capture with a video scene beside the same with its first frame, in
 // pairs whose first run alternates; false when a capture failed.
 bool compare_captures(const std::string& folder, const char* size, int pairs) {
@@ -165,7 +108,7 @@ bool compare_captures(const std::string& folder, const char* size, int pairs) {
     std::fprintf(stderr, "the ffmpeg tool could not make the %s video\n", size);
     return false;
   }
-  const double load_before = load_average();
+  const double load_before = bench::load_average();
   std::vector<double> with_video, with_still, ratios, decoding, over_decoding;
   for (int r = 0; r < pairs; ++r) {
     double video_ms, still_ms;
@@ -181,7 +124,7 @@ bool compare_captures(const std::string& folder, const char* size, int pairs) {
     with_video.push_back(video_ms);
     ratios.push_back(video_ms / still_ms);
     // The 21.4 s the capture spans are 642 frames at 30 frames per second.
-    const double decode_ms = decode_alone_ms(video, 642);
+    const double decode_ms = bench::decode_frames_ms(video, 642);
     decoding.push_back(decode_ms / still_ms);
     over_decoding.push_back(video_ms / decode_ms);
   }
@@ -196,7 +139,7 @@ bool compare_captures(const std::string& folder, const char* size, int pairs) {
       size, median(with_video), median(with_still), ratio, pairs,
       *std::min_element(ratios.begin(), ratios.end()),
       *std::max_element(ratios.begin(), ratios.end()), ratio <= 1.2 ? "met" : "NOT met",
-      median(decoding), median(over_decoding), load_before, load_average());
+      median(decoding), median(over_decoding), load_before, bench::load_average());
   return true;
 }
 

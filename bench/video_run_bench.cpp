@@ -33,66 +33,12 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "decode_alone.h"
+#include "load_average.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Decodes `frames` frames of path, reading it again from the start at its
-// end; true when that many came out.
-bool decode(const std::string& path, long frames) {
-  av_log_set_level(AV_LOG_QUIET);
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
-  const AVCodec* decoder = nullptr;
-  AVCodecContext* codec = nullptr;
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  long got = 0;
-  const int stream = avformat_find_stream_info(format, nullptr) < 0
-                         ? -1
-                         : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-  if (stream >= 0 && (codec = avcodec_alloc_context3(decoder)) != nullptr &&
-      avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) >= 0) {
-    codec->thread_count = 0;
-    if (avcodec_open2(codec, decoder, nullptr) >= 0) {
-      bool input = true;
-      while (got < frames) {
-        const int rc = avcodec_receive_frame(codec, frame);
-        if (rc == 0) {
-          ++got;
-          av_frame_unref(frame);
-          continue;
-        }
-        if (rc == AVERROR_EOF) {
-          // At the end: from the start again.
-          if (av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD) < 0) break;
-          avcodec_flush_buffers(codec);
-          input = true;
-          continue;
-        }
-        if (rc != AVERROR(EAGAIN)) break;
-        if (!input) break;
-        if (av_read_frame(format, packet) < 0) {
-          input = false;
-          avcodec_send_packet(codec, nullptr);
-          continue;
-        }
-        if (packet->stream_index == stream) avcodec_send_packet(codec, packet);
-        av_packet_unref(packet);
-      }
-    }
-  }
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&codec);
-  avformat_close_input(&format);
-  return got == frames;
-}
 
 struct Timing {
   double wall_ms = -1;
@@ -136,15 +82,6 @@ Timing run(const std::vector<std::string>& argv, const std::vector<std::string>&
   return t;
 }
 
-double load_average() {
-  double load = -1;
-  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-    std::fclose(f);
-  }
-  return load;
-}
-
 // The value at fraction q of the sorted values.
 double quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
@@ -161,8 +98,10 @@ struct Video {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "decode")
-    return decode(argv[2], std::atol(argv[3])) ? 0 : 1;
+  if (argc == 4 && std::string(argv[1]) == "decode") {
+    av_log_set_level(AV_LOG_QUIET);
+    return bench::decode_frames_ms(argv[2], std::atol(argv[3])) >= 0 ? 0 : 1;
+  }
   const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const fs::path self = fs::canonical("/proc/self/exe");
   const std::string trisnap =
@@ -192,7 +131,7 @@ int main(int argc, char** argv) {
   std::printf(
       "whole trisnap -o run with a video scene / the decoder alone over the same frames; "
       "%d pairs each; one-minute load %.2f\n",
-      pairs, load_average());
+      pairs, bench::load_average());
   std::printf("%-6s %-9s %7s %8s %6s %12s %10s %10s %10s %10s %11s\n", "codec", "size", "frames",
               "ratio", "min", "quartiles", "max", "run ms", "decode ms", "run cpu", "decode cpu");
   for (const Video& v : videos) {
@@ -222,7 +161,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> decode_argv{self.string(), "decode", video,
                                                std::to_string(frames)};
     std::vector<double> ratios, run_wall, decode_wall, run_cpu, decode_cpu;
-    const double load_before = load_average();
+    const double load_before = bench::load_average();
     for (int p = 0; p < pairs; ++p) {
       Timing r, d;
       if (p % 2 == 0) {
@@ -250,7 +189,7 @@ int main(int argc, char** argv) {
         v.codec, v.size, frames, quantile(ratios, 0.5), quantile(ratios, 0), quantile(ratios, 0.25),
         quantile(ratios, 0.75), quantile(ratios, 1), quantile(run_wall, 0.5),
         quantile(decode_wall, 0.5), quantile(run_cpu, 0.5), quantile(decode_cpu, 0.5), load_before,
-        load_average());
+        bench::load_average());
     std::fflush(stdout);
   }
   fs::remove_all(folder);

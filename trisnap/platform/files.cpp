@@ -15,6 +15,8 @@ bool HostFileSystem::is_folder(const char* path) {
   return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool HostFileSystem::remove(const char* name) { return std::remove(name) == 0; }
+
 }  // namespace platform
 
 namespace files {
@@ -24,5 +26,7 @@ std::FILE* open(const char* name, const char* mode) {
 }
 
 bool is_folder(const char* path) { return platform::bound().files().is_folder(path); }
+
+bool remove(const char* name) { return platform::bound().files().remove(name); }
 
 }  // namespace files

@@ -21,6 +21,9 @@ class FileSystem {
 
   // Whether `path` names a folder that files can be opened in.
   virtual bool is_folder(const char* path) = 0;
+
+  // Takes the file `name` away; false with errno set when it cannot.
+  virtual bool remove(const char* name) = 0;
 };
 
 // The host's file system: std::fopen itself.
@@ -28,6 +31,7 @@ class HostFileSystem final : public FileSystem {
  public:
   std::FILE* open(const char* name, const char* mode) override;
   bool is_folder(const char* path) override;
+  bool remove(const char* name) override;
 };
 
 }  // namespace platform
@@ -39,5 +43,8 @@ std::FILE* open(const char* name, const char* mode);
 
 // Whether `path` is a folder of the bound file system.
 bool is_folder(const char* path);
+
+// Takes a file of the bound file system away, as platform::FileSystem::remove.
+bool remove(const char* name);
 
 }  // namespace files

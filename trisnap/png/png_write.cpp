@@ -118,6 +118,6 @@ std::int16_t WRITEPNGFILE(const char* FILENAME, std::uint16_t WIDTH, std::uint16
   if (WRITTEN && FLUSHED) return 0;
   console::note(platform::plain_note(std::string(FILENAME) + ": cannot be written (" +
                                      (WRITTEN ? std::strerror(FLUSHERROR) : ERROR) + ")"));
-  std::remove(FILENAME);
+  files::remove(FILENAME);
   return PCX_CREATE;
 }

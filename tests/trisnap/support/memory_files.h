@@ -44,6 +44,7 @@ class MemoryFileSystem final : public platform::FileSystem {
 
   // Takes the name away; false when there was none.
   bool remove(std::string_view name);
+  bool remove(const char* name) override { return remove(std::string_view(name)); }
 
  private:
   std::map<std::string, std::shared_ptr<Bytes>, std::less<>> files_;

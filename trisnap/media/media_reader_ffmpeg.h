@@ -31,12 +31,10 @@
 #include <thread>
 
 #include "media/frame_reader.h"
-
-struct AVFrame;
+#include "media/frame_route.h"
+#include "media/media_decoder.h"
 
 namespace host {
-
-class FrameConverter;
 
 class MediaReader : public FrameReader {
  public:
@@ -65,22 +63,13 @@ class MediaReader : public FrameReader {
   static bool devices_supported();
 
  private:
-  struct Decoder;
-  class MediaPicture;
   // A decoded frame waiting to be taken, or how the input ended.
-  struct Ahead {
-    AVFrame* frame = nullptr;
-    Status status = Status::end;
-    std::uint64_t time_ns = 0;
-    std::int64_t timestamp = 0;  // in the stream's time base
-    std::optional<std::uint64_t> damage_ns;  // damage found since the frame before
-    bool cut = false;                        // at the end: the input was cut
-    std::string error;
+  struct Ahead : DecodedFrame {
     bool full = false;  // decoded, not yet taken
   };
   static constexpr std::size_t ahead_frames = 2;
 
-  explicit MediaReader(std::unique_ptr<Decoder> decoder);
+  explicit MediaReader(std::unique_ptr<MediaDecoder> decoder);
   // Starts the decoding thread on empty slots, or on where it stopped.
   void start_decoding();
   void resume_decoding();
@@ -96,7 +85,7 @@ class MediaReader : public FrameReader {
   // time_ns, so that moving there is shorter than decoding on.
   bool key_frame_ahead(std::uint64_t time_ns) const;
 
-  std::unique_ptr<Decoder> decoder_;
+  std::unique_ptr<MediaDecoder> decoder_;
   // frames decoded ahead, shared with the decoding thread under mutex_
   Ahead ahead_[ahead_frames];
   std::size_t next_in_ = 0;   // the slot the decoding thread fills next
@@ -115,12 +104,8 @@ class MediaReader : public FrameReader {
   std::optional<std::uint64_t> damage_ns_;   // damage before the frame last taken
   bool cut_short_ = false;                   // how the input ended, once it did
   std::uint64_t key_frame_seeks_ = 0;
-  // the converter for frames of the last size, format and range seen, and
-  // where it reads their luma in the first plane (none: libswscale's pixels)
-  std::shared_ptr<const FrameConverter> converter_;
-  int converter_format_ = -1;
-  int converter_range_ = -1;
-  std::optional<int> converter_luma_offset_;
+  // the converter for the frames taken, and where it reads them
+  FrameRoute route_;
 };
 
 }  // namespace host

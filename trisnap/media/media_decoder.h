@@ -34,7 +34,8 @@ struct DecodedFrame {
   std::string error;
 };
 
-struct MediaDecoder {
+class MediaDecoder {
+ public:
   // The frame interval when the stream states no rate.
   static constexpr std::uint64_t default_interval_ns = 40'000'000;
 

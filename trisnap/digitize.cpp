@@ -427,17 +427,41 @@ std::uint16_t READWAITING(unsigned ROOMKINDS) {
     if (!F.sure || PENDINGS[KIND] == 0) continue;
     SECONDFIELD = PENDING[KIND][0].SECOND ? 255 : 0;
     if (READFIELD(F, nullptr) != 255) return 0;
-    ++RETAKENFIELDS;
     const int BEFORE = PENDINGS[KIND];
     if (SETTLEWAITING(KIND)) return INCOMPLETE;
     if (PENDINGS[KIND] < BEFORE) SPENT = 0;
   }
 }
 
+// When this capture began, when the field it synchronised on began as far
+// as that is known (not before the capture began; SYNCED: once the first
+// column's field is placed), and how many columns have had their fields
+// read.
+std::uint64_t CAPTUREBEGUN = 0;
+bool SYNCED = false;
+std::uint64_t SYNCFIELD = 0;
+std::uint32_t COLUMNSREAD = 0;
+
+// The fields this capture reached into, from the one it synchronised on,
+// beyond the fewest its columns read so far could take (one a column, two
+// an INTERLACED column, and the one to synchronise on): what taking samples
+// again cost, with any field a pause of the computer lost on the way. A
+// field of the other kind passed while a column waits for its own costs
+// nothing more when waiting columns are read from it, and a field a genlock
+// begins costs only the time it is read for.
+std::uint32_t FIELDSBEYONDFEWEST(bool TWOFIELDS) {
+  if (!SYNCED) return 0;
+  const std::uint64_t TOOK = NOW() - SYNCFIELD;
+  const std::uint64_t FIELDS = (TOOK + realport::field_ns - 1) / realport::field_ns;
+  const std::uint64_t FEWEST = (TWOFIELDS ? 2u : 1u) * std::uint64_t{COLUMNSREAD} + 1;
+  return FIELDS > FEWEST ? static_cast<std::uint32_t>(FIELDS - FEWEST) : 0;
+}
+
 // The words of a retake note, and of the sum of several about one picture.
 std::string RETAKEWORDS(std::uint64_t SAMPLES, std::uint64_t FIELDS) {
-  return std::to_string(SAMPLES) + " samples taken again in " + std::to_string(FIELDS) +
-         " more fields";
+  const std::string WORDS = std::to_string(SAMPLES) + " samples taken again in ";
+  if (FIELDS == 0) return WORDS + "no more fields";
+  return WORDS + std::to_string(FIELDS) + " more fields";
 }
 
 std::string SUMMEDRETAKES(const std::string& PICTURE, const std::uint64_t* COUNTS,
@@ -450,12 +474,13 @@ std::string SUMMEDRETAKES(const std::string& PICTURE, const std::uint64_t* COUNT
 
 // Tells the person running the program what a capture had to take again,
 // if anything: a tally of the picture's retakes (samples read too late and
-// read again), and what was still missing. A field read only because a
-// column's rows waited for their kind of field (a capture begun on the
-// other kind) takes nothing again.
+// read again, and the fields beyond the fewest), and what was still missing.
+// A field read only because a column's rows waited for their kind of field
+// (a capture begun on the other kind) takes nothing again.
 void REPORTRETAKES() {
-  if (RETAKENSAMPLES == 0 && MISSINGSAMPLES == 0) return;
   const IMAGEREQ* Q = REQUESTPTR;
+  RETAKENFIELDS = FIELDSBEYONDFEWEST(Q->VMODE == INTERLACED);
+  if (RETAKENSAMPLES == 0 && MISSINGSAMPLES == 0) return;
   platform::Note RETAKES;
   RETAKES.text = RETAKEWORDS(RETAKENSAMPLES, RETAKENFIELDS);
   RETAKES.tally = std::to_string(Q->LASTPIXEL - Q->FIRSTPIXEL) + "x" +
@@ -584,6 +609,9 @@ std::uint16_t GETPICTURE() {
   RETAKENSAMPLES = 0;
   RETAKENFIELDS = 0;
   MISSINGSAMPLES = 0;
+  CAPTUREBEGUN = NOW();
+  SYNCED = false;
+  COLUMNSREAD = 0;
   PENDINGS[0] = 0;
   PENDINGS[1] = 0;
   COUNTSENT_NS = UINT64_MAX;
@@ -642,6 +670,13 @@ std::uint16_t GETPICTURE() {
       }
       if (PLACEFIELD(&F) != 255) return GIVEUP();
     }
+    if (COLUMN == 0) {
+      // The field before the first column's; a pause may have blurred when
+      // that began.
+      SYNCED = true;
+      SYNCFIELD = F.start > CAPTUREBEGUN + realport::field_ns ? F.start - realport::field_ns
+                                                             : CAPTUREBEGUN;
+    }
     if (COLUMN == 0 && !SOON) FIRSTODD = F.odd;
     WANTODD[0] = FIRSTODD != OTHER;
     WANTODD[1] = !FIRSTODD;
@@ -658,7 +693,6 @@ std::uint16_t GETPICTURE() {
       if (!TWOFIELDS && F.sure && F.odd != WANTODD[0]) {
         if (PENDINGS[FKIND] != 0) {
           if (READFIELD(F, nullptr) != 255) return GIVEUP();
-          ++RETAKENFIELDS;
           if (SETTLEWAITING(FKIND)) return ENDINCOMPLETE();
           COUNTFOR(WANTODD[0] ? 1 : 0, &HALVES[0]);
         }
@@ -676,6 +710,7 @@ std::uint16_t GETPICTURE() {
         if (F.sure && F.odd == WANTODD[H] && READFIELD(F, &HALVES[H]) != 255) return GIVEUP();
       }
     }
+    COLUMNSREAD = COLUMN + 1;
     if (SETTLEWAITING(0) || SETTLEWAITING(1)) return ENDINCOMPLETE();
     for (int H = 0; H < 2; ++H)
       if (HALVES[H].MISSING != 0) KEEPWAITING(WANTODD[H] ? 1 : 0, HALVES[H]);

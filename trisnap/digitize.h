@@ -110,7 +110,8 @@ extern std::uint16_t SECONDFIELD;  // 255 while the second field of an INTERLACE
 extern std::uint8_t* COLUMNSTART;  // where the current column begins in the buffer
 extern realport::FieldClock FIELDCLOCK;  // which kind of field a field sync begins
 extern std::uint32_t RETAKENSAMPLES;     // samples of this capture taken again
-extern std::uint32_t RETAKENFIELDS;      // fields of this capture read again
+extern std::uint32_t RETAKENFIELDS;      // fields this capture reached into beyond those it
+                                         // would have without the retakes (set at its end)
 extern std::uint32_t MISSINGSAMPLES;     // samples an INCOMPLETE capture could not take
 
 // The steps of the port conversation. Only the operations above call them;

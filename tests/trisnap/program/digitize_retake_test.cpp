@@ -107,7 +107,15 @@ Capture capture_with_pause(const Window& w, std::uint64_t at, std::uint64_t ns) 
 
 std::string retakes_said(const Capture& c) {
   return "trisnap: " + std::to_string(c.samples_again) + " samples taken again in " +
-         std::to_string(c.fields_again) + " more fields\n";
+         (c.fields_again == 0 ? std::string("no") : std::to_string(c.fields_again)) +
+         " more fields\n";
+}
+
+// The fewest fields a capture of `w` reaches into: one to synchronise on and
+// one a column, two an interlaced column.
+std::uint64_t fewest_fields(const Window& w) {
+  const auto columns = static_cast<std::uint64_t>(testing_support::columns_of(w));
+  return (w.vmode == INTERLACED ? 2 * columns : columns) + 1;
 }
 
 // The moment field line `line` of the capture's field `n` (0: the first
@@ -150,7 +158,22 @@ TEST(DigitizeRetake, APauseLosesOnlyTheLinesItCoversAndTheyAreTakenAgain) {
     EXPECT_LE(got.samples_again, c.ns / line + 2);
     EXPECT_EQ(got.said, retakes_said(got));
     EXPECT_EQ(got.fields, c.fields);
+    EXPECT_EQ(got.fields_again, got.fields - fewest_fields(c.window));
   }
+}
+
+TEST(DigitizeRetake, LinesTakenAgainWithinTheFieldsTheCaptureTakesAnywayCostNoField) {
+  // A window of 100 rows leaves the last column's field half unread: the
+  // odd lines a pause took from the second column reach the last column,
+  // and the odd field a genlock begins after it reads them before the time
+  // that field would have ended.
+  const Window w{"short", LORES, NONINTERLACED, 0, 0, 100, 6};
+  const Capture got = capture_with_pause(w, line_sync(1, 20) + 2'000, 150'000);
+  EXPECT_GT(got.samples_again, 0u);
+  EXPECT_EQ(got.fields, fewest_fields(w));
+  EXPECT_EQ(got.fields_again, 0u);
+  EXPECT_EQ(got.said, "trisnap: " + std::to_string(got.samples_again) +
+                          " samples taken again in no more fields\n");
 }
 
 // One pause of `ns` at the first status read after each of `at`, in order.
@@ -191,6 +214,7 @@ TEST(DigitizeRetake, LinesLostInEveryColumnCostFieldsOnlyAfterTheLastColumn) {
     // at most: an even one, then an odd one begun at once by a genlock.
     EXPECT_LE(got.fields, static_cast<std::uint64_t>(c.fields_read) + 1 + 2);
     EXPECT_LE(got.fields_again, 2u) << got.fields;
+    EXPECT_EQ(got.fields_again, got.fields - fewest_fields(c.window));
     EXPECT_GE(got.samples_again, static_cast<std::uint32_t>(c.fields_read));
   }
 }

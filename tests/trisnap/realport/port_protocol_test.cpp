@@ -175,12 +175,21 @@ TEST_F(PortProtocol, PausesOfTheComputerAreTakenAgainAndThePictureStaysExact) {
     std::vector<std::uint8_t> buffer(testing_support::picture_bytes(c.window), 0xEE);
     IMAGEREQ req = testing_support::request_for(c.window, buffer.data());
     INITIALIZEDIGITIZER(&req);
+    const std::uint64_t begun = platform::now_ns();
     ::testing::internal::CaptureStderr();
     const std::uint16_t result = GETPICTURE();
     const std::string said = ::testing::internal::GetCapturedStderr();
+    // The fields the capture reached into, from the genlock's odd field on,
+    // against the fewest: one to synchronise and one a column (two when
+    // interlaced). The note's fields are the difference.
+    const std::uint64_t fields =
+        (platform::now_ns() - begun + realport::field_ns - 1) / realport::field_ns;
+    const auto columns = static_cast<std::uint64_t>(testing_support::columns_of(c.window));
+    const std::uint64_t fewest = (c.window.vmode == INTERLACED ? 2 * columns : columns) + 1;
     EXPECT_EQ(result, 255) << said;
     EXPECT_GT(standin_.stalls(nullptr), 0u);
     EXPECT_GT(RETAKENFIELDS, 0u);
+    EXPECT_EQ(RETAKENFIELDS, fields - fewest);
     EXPECT_EQ(said, "trisnap: " + std::to_string(RETAKENSAMPLES) + " samples taken again in " +
                         std::to_string(RETAKENFIELDS) + " more fields\n");
     EXPECT_EQ(testing_support::mismatches(testing_support::test_card(), c.window, buffer), "");

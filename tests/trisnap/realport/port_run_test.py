@@ -120,7 +120,7 @@ def check_screen_on_terminal(trisnap, work, check):
         os.remove(os.path.join(work, name))
 
 
-RETAKE_NOTE = r"\d+ samples taken again in \d+ more fields"
+RETAKE_NOTE = r"\d+ samples taken again in (?:\d+|no) more fields"
 
 
 def run_on_terminal(trisnap, work, stalls, wrap=()):

@@ -96,12 +96,17 @@ def near(measured, expected):
     return measured is not None and abs(measured / expected - 1) <= TOLERANCE
 
 
-def check_rates(check, what, report, pace):
+def check_rates(check, what, report, pace, busy=False):
     """Fields and lines as long as the stand-in's pace makes them, and said to be
-    the model's or that many percent off it."""
+    the model's or that many percent off it. On the wall clock of a busy
+    machine (busy) the program may have seen too few line syncs closely to time
+    the lines; it must then say so rather than give a length."""
     field, line = MODEL_FIELD_MS * 100 / pace, MODEL_LINE_US * 100 / pace
     check(near(report.field_ms, field), "%s: fields every %r ms, want %.3f" % (what, report.field_ms, field))
-    check(near(report.line_us, line), "%s: lines every %r us, want %.3f" % (what, report.line_us, line))
+    untimed = busy and report.line_us is None and report.find(
+        r"  lines: not measured \((\d+) syncs seen closely, (\d+) needed\)$") is not None
+    check(untimed or near(report.line_us, line),
+          "%s: lines every %r us, want %.3f: %r" % (what, report.line_us, line, report.out))
     if pace == 100:
         said = "(the model's %.3f ms)" % MODEL_FIELD_MS
     else:
@@ -118,7 +123,7 @@ def check_healthy(trisnap, work, check):
         check(out.startswith("Probing the digitizer on %s over %d fields\n" % (STANDIN_PATH, FIELDS)),
               "%s: stdout %r" % (what, out))
         check(report.seen == FIELDS and report.wanted == FIELDS, "%s: %r" % (what, out))
-        check_rates(check, what, report, 100)
+        check_rates(check, what, report, 100, busy=clock == "wall")
         if clock == "virtual":
             # Every field placed, every line's sample in time.
             check(status == 0, "%s: status %d, %r" % (what, status, out))
